@@ -1,0 +1,83 @@
+/*
+ * OPal: the platform abstraction layer of the Orvex PDF framework.
+ *
+ * The flat interface. Every function uses the C calling convention and is
+ * exported under its plain name. Texts are zero-terminated 16-bit (UTF-16)
+ * strings; a capacity counts characters, terminator included. Functions that
+ * write a buffer build the whole result first, so the buffer may be one of
+ * the inputs. A result that does not fit is never truncated: the buffer then
+ * holds the empty text and the answer is 0. Answers are 1 for success or
+ * true and 0 for failure or false unless a function says otherwise.
+ */
+#ifndef OPAL_OPAL_H
+#define OPAL_OPAL_H
+
+#ifdef OPAL_BUILDING_DLL
+#define OPAL_API __declspec(dllexport)
+#else
+#define OPAL_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+#define OPAL_EXTERN_C extern "C"
+#else
+#define OPAL_EXTERN_C
+#endif
+
+#define OPAL_CALL __cdecl
+#define OPAL_FUNC(ret) OPAL_EXTERN_C OPAL_API ret OPAL_CALL
+
+typedef wchar_t opal_char; /* 16 bits on Windows */
+
+/* One byte in C and C++; 0 is false, any other value true. */
+typedef unsigned char opal_bool;
+
+#ifdef __cplusplus
+static_assert(sizeof(opal_char) == 2, "opal_char must be 16 bits");
+static_assert(sizeof(opal_bool) == 1, "opal_bool must be one byte");
+#endif
+
+/* ---- System services -------------------------------------------------- */
+
+OPAL_FUNC(void*) opal_ZeroMemory(void* dest, unsigned int bytes);
+OPAL_FUNC(void*) opal_CopyMemory(void* dest, const void* src, unsigned int bytes);
+OPAL_FUNC(void*) opal_MoveMemory(void* dest, const void* src, unsigned int bytes);
+OPAL_FUNC(unsigned int) opal_StrLenA(const char* text);
+OPAL_FUNC(unsigned int) opal_StrLenW(const opal_char* text);
+OPAL_FUNC(unsigned int) opal_GetTickCount(void);
+OPAL_FUNC(unsigned int) opal_GetCurrentThreadId(void);
+OPAL_FUNC(void) opal_OutputDebugStringA(const char* text);
+OPAL_FUNC(void) opal_OutputDebugStringW(const opal_char* text);
+/* The path of the process's main executable; the one export whose result may
+   be shortened to the capacity by the system. */
+OPAL_FUNC(int) opal_Path_GetExecutablePath(opal_char* dest, unsigned int capacity);
+
+/* ---- Paths ------------------------------------------------------------- */
+
+OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second,
+                                 unsigned int capacity, opal_char* dest);
+/* newExtension must not share memory with dest. */
+OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char* newExtension,
+                                         unsigned int capacity, opal_char* dest);
+OPAL_FUNC(int) opal_Path_GetExtension(const opal_char* path, unsigned int capacity, opal_char* dest);
+OPAL_FUNC(int) opal_Path_GetFileName(const opal_char* path, unsigned int capacity, opal_char* dest);
+OPAL_FUNC(int) opal_Path_GetFileNameWithoutExtension(const opal_char* path, unsigned int capacity,
+                                                     opal_char* dest);
+OPAL_FUNC(int) opal_Path_GetDirectoryName(const opal_char* path, unsigned int capacity, opal_char* dest);
+OPAL_FUNC(int) opal_Path_GetFullPath(const opal_char* path, unsigned int capacity, opal_char* dest);
+OPAL_FUNC(int) opal_Path_IsRooted(const opal_char* path);
+OPAL_FUNC(int) opal_Path_IsValid(const opal_char* path);
+/* Note the order: destination before capacity. */
+OPAL_FUNC(int) opal_Path_RelativeTo(const opal_char* baseDirectory, const opal_char* path,
+                                    opal_char* dest, unsigned int capacity);
+OPAL_FUNC(opal_char) opal_Path_DirectorySeparatorChar(void);
+OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void);
+OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacity, opal_char* dest);
+/* Edits path in place; answers the position of its last character. */
+OPAL_FUNC(opal_char*) opal_PathRemoveBackslash(opal_char* path);
+OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity, opal_char* dest);
+/* hdc is an HDC. */
+OPAL_FUNC(int) opal_PathCompactPath(void* hdc, const opal_char* path, unsigned int widthPixels,
+                                    unsigned int capacity, opal_char* dest);
+
+#endif /* OPAL_OPAL_H */

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Installs the cross toolchain and Wine from Debian packages, then builds the
+# dependencies Debian does not package for mingw (wxWidgets base, OpenSSL
+# libcrypto, GoogleTest) from Debian's source packages into a cache outside
+# the clone. Idempotent: a second run only checks and returns.
+set -euo pipefail
+
+HOST=i686-w64-mingw32
+CACHE=${OPAL_DEPS_CACHE:-/var/cache/opal-deps}
+JOBS=$(nproc)
+
+log() { printf 'setup: %s\n' "$*"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else
+        log "need root to run: $*"; exit 1; fi
+}
+
+# ---------------------------------------------------------------- packages
+PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+          mingw-w64-i686-dev wine wine32:i386 cmake make dpkg-dev perl xz-utils
+          ca-certificates python3)
+
+missing_packages() {
+    local p
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    done
+}
+
+enable_sources() {
+    # deb-src lines are needed by apt-get source.
+    local f=/etc/apt/sources.list.d/debian.sources
+    if [ -f "$f" ] && ! grep -q '^Types:.*deb-src' "$f"; then
+        as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+        return 0
+    fi
+    if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list \
+        && ! grep -q '^deb-src ' /etc/apt/sources.list; then
+        as_root sed -i -e 'p' -e 's/^deb /deb-src /;t;d' /etc/apt/sources.list
+        return 0
+    fi
+    return 1
+}
+
+install_packages() {
+    local need=() updated=0
+    dpkg --print-foreign-architectures | grep -qx i386 || { as_root dpkg --add-architecture i386; updated=1; }
+    enable_sources && updated=1
+    mapfile -t need < <(missing_packages)
+    if [ ${#need[@]} -gt 0 ] || [ "$updated" -eq 1 ] || ! apt-cache showsrc wxwidgets3.2 >/dev/null 2>&1 \
+        || [ -z "$(apt-cache showsrc wxwidgets3.2 2>/dev/null)" ]; then
+        as_root apt-get update -q
+    fi
+    if [ ${#need[@]} -gt 0 ]; then
+        log "installing ${need[*]}"
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
+    fi
+}
+
+# ---------------------------------------------------------------- sources
+# Fetches the source package SRC into DIR and prints the unpacked tree. When
+# the .dsc cannot be had (the security suite sometimes serves only the orig
+# tarball) the orig tarball alone is unpacked.
+fetch_source() {
+    local src=$1 dir=$2 version tree
+    version=$(apt-cache showsrc "$src" | awk '/^Version:/ {print $2}' | sort -V | tail -n1)
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get source -q --download-only "$src=$version" >/dev/null 2>&1) || true
+    local orig
+    orig=$(ls "$dir"/"${src}"_*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -n1 || true)
+    if [ -z "$orig" ]; then
+        log "no source for $src $version"; exit 1
+    fi
+    tree="$dir/tree"
+    rm -rf "$tree"; mkdir -p "$tree"
+    tar -xf "$orig" -C "$tree" --strip-components=1
+    echo "$tree"
+}
+
+source_version() {
+    apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V | tail -n1
+}
+
+key_of() { printf '%s' "$*" | sha1sum | cut -c1-12; }
+
+# ---------------------------------------------------------------- builds
+WX_OPTS="--host=$HOST --disable-gui --disable-shared --enable-unicode --disable-sockets --disable-ipc
+ --disable-protocols --disable-url --disable-fs_inet --disable-fs_zip --disable-zipstream --disable-tarstream
+ --without-zlib --without-expat --without-regex --without-liblzma --without-libcurl --disable-xlocale
+ --disable-webrequest --disable-secretstore --disable-precomp-headers --disable-tests --disable-sys-libs"
+
+build_wx() {
+    local version key prefix work tree
+    version=$(source_version wxwidgets3.2)
+    key=$(key_of "$version $WX_OPTS")
+    prefix="$CACHE/wx-$key"
+    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
+    log "building wxWidgets base $version" >&2
+    work=$(mktemp -d "$CACHE/work.XXXXXX")
+    tree=$(fetch_source wxwidgets3.2 "$work")
+    mkdir -p "$work/build"
+    (cd "$work/build" && "$tree/configure" $WX_OPTS --prefix="$prefix" >"$work/configure.log" 2>&1 \
+        && make -j"$JOBS" >"$work/make.log" 2>&1 && make install >"$work/install.log" 2>&1) \
+        || { log "wxWidgets build failed, logs in $work" >&2; exit 1; }
+    touch "$prefix/.done"; rm -rf "$work"
+    echo "$prefix"
+}
+
+SSL_OPTS="mingw no-shared no-asm no-tests no-dso no-engine no-async no-sock"
+
+build_openssl() {
+    local version key prefix work tree
+    version=$(source_version openssl)
+    key=$(key_of "$version $SSL_OPTS")
+    prefix="$CACHE/openssl-$key"
+    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
+    log "building OpenSSL libcrypto $version" >&2
+    work=$(mktemp -d "$CACHE/work.XXXXXX")
+    tree=$(fetch_source openssl "$work")
+    (cd "$tree" && ./Configure $SSL_OPTS --prefix="$prefix" --libdir=lib --cross-compile-prefix=$HOST- \
+            >"$work/configure.log" 2>&1 \
+        && make -j"$JOBS" build_libs >"$work/make.log" 2>&1 \
+        && make install_dev >"$work/install.log" 2>&1) \
+        || { log "OpenSSL build failed, logs in $work" >&2; exit 1; }
+    rm -f "$prefix"/lib/libssl*
+    touch "$prefix/.done"; rm -rf "$work"
+    echo "$prefix"
+}
+
+build_gtest() {
+    local version key prefix work tree toolchain=$1
+    version=$(source_version googletest)
+    key=$(key_of "$version $(sha1sum <"$toolchain")")
+    prefix="$CACHE/gtest-$key"
+    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
+    log "building GoogleTest $version" >&2
+    work=$(mktemp -d "$CACHE/work.XXXXXX")
+    tree=$(fetch_source googletest "$work")
+    (cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/configure.log" 2>&1 \
+        && cmake --build "$work/build" -j"$JOBS" >"$work/make.log" 2>&1 \
+        && cmake --install "$work/build" >"$work/install.log" 2>&1) \
+        || { log "GoogleTest build failed, logs in $work" >&2; exit 1; }
+    touch "$prefix/.done"; rm -rf "$work"
+    echo "$prefix"
+}
+
+main() {
+    local here; here=$(cd "$(dirname "$0")/.." && pwd)
+    install_packages
+    as_root mkdir -p "$CACHE"
+    [ -w "$CACHE" ] || as_root chown "$(id -u):$(id -g)" "$CACHE"
+    local wx ssl gtest
+    wx=$(build_wx)
+    ssl=$(build_openssl)
+    gtest=$(build_gtest "$here/cmake/mingw-i686.cmake")
+    # The build reads where the dependencies are from this file.
+    mkdir -p "$here/build"
+    cat >"$here/build/deps.cmake" <<DEPS
+set(OPAL_WX_PREFIX "$wx")
+set(OPAL_OPENSSL_PREFIX "$ssl")
+set(OPAL_GTEST_PREFIX "$gtest")
+DEPS
+    log "dependencies ready in $CACHE"
+}
+
+main "$@"

@@ -1,0 +1,44 @@
+// The one way the library writes a result into a caller's buffer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <wx/string.h>
+
+namespace opal {
+
+// Copies `length` characters of `text` and a terminator into `dest`, which
+// holds `capacity` characters. The copy never truncates: when the text does
+// not fit, `dest` receives the empty text (if it has room for a terminator)
+// and the answer is false. A null `dest` is never written. `text` may lie
+// inside `dest`.
+bool CopyToBuffer(const wchar_t* text, std::size_t length, wchar_t* dest, unsigned capacity);
+
+inline bool CopyToBuffer(const std::wstring& text, wchar_t* dest, unsigned capacity) {
+    return CopyToBuffer(text.data(), text.size(), dest, capacity);
+}
+
+inline bool CopyToBuffer(const wxString& text, wchar_t* dest, unsigned capacity) {
+    return CopyToBuffer(text.wc_str(), text.length(), dest, capacity);
+}
+
+// For the operations that test the capacity before copying: when the text
+// does not fit, `dest` is left untouched and the answer is false.
+inline bool CopyIfFits(const std::wstring& text, wchar_t* dest, unsigned capacity) {
+    if (dest == nullptr || text.size() >= capacity) return false;
+    return CopyToBuffer(text, dest, capacity);
+}
+
+// Flat answers: 1 for true, 0 for false.
+constexpr int Answer(bool ok) { return ok ? 1 : 0; }
+
+// A flat text argument as a string: null is the empty text.
+inline std::wstring ToWString(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+inline wxString ToWxString(const wchar_t* text) { return text ? wxString(text) : wxString(); }
+
+// True for a null pointer or a text whose first character is the terminator.
+constexpr bool IsNullOrEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; }
+constexpr bool IsNullOrEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+}  // namespace opal

@@ -1,0 +1,45 @@
+// The load notification and the order in which process-wide items are
+// created at load and released at unload.
+
+#include "frame/module.h"
+
+namespace opal::frame {
+namespace {
+HMODULE g_module = nullptr;
+}  // namespace
+
+HMODULE ModuleHandle() { return g_module; }
+
+// Each item is created in this order and released in the reverse order, so
+// that the tracer, attached last, is gone before the unload sweep reports.
+void StartUp() {
+    // 1. The module handle is kept by DllMain before this runs.
+    // 2. Support-settings holder: assertion hook and wxWidgets logging off.
+    // 3. Temporary-folder prefix.
+    // 4. Stale temporary-folder sweep.
+    // 5. Module tracer.
+}
+
+void ShutDown() {
+    // 5. Module tracer detaches first.
+    // 4. Sweep again, this process's own folder included.
+    // 3. Temporary-folder prefix released.
+    // 2. Support-directory settings destroyed.
+}
+
+}  // namespace opal::frame
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        opal::frame::g_module = instance;
+        opal::frame::StartUp();
+        break;
+    case DLL_PROCESS_DETACH:
+        opal::frame::ShutDown();
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}

@@ -1,0 +1,51 @@
+// Memory, string-length, timing, thread and debugger services.
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "opal/opal.h"
+
+OPAL_FUNC(void*) opal_ZeroMemory(void* dest, unsigned int bytes) {
+    if (bytes != 0) std::memset(dest, 0, bytes);
+    return dest;
+}
+
+OPAL_FUNC(void*) opal_CopyMemory(void* dest, const void* src, unsigned int bytes) {
+    if (bytes != 0) std::memcpy(dest, src, bytes);
+    return dest;
+}
+
+OPAL_FUNC(void*) opal_MoveMemory(void* dest, const void* src, unsigned int bytes) {
+    if (bytes != 0) std::memmove(dest, src, bytes);
+    return dest;
+}
+
+OPAL_FUNC(unsigned int) opal_StrLenA(const char* text) {
+    return text ? static_cast<unsigned int>(std::strlen(text)) : 0;
+}
+
+OPAL_FUNC(unsigned int) opal_StrLenW(const opal_char* text) {
+    if (text == nullptr) return 0;
+    const opal_char* end = text;
+    while (*end) ++end;
+    return static_cast<unsigned int>(end - text);
+}
+
+OPAL_FUNC(unsigned int) opal_GetTickCount(void) { return ::GetTickCount(); }
+
+OPAL_FUNC(unsigned int) opal_GetCurrentThreadId(void) { return ::GetCurrentThreadId(); }
+
+OPAL_FUNC(void) opal_OutputDebugStringA(const char* text) { ::OutputDebugStringA(text ? text : ""); }
+
+OPAL_FUNC(void) opal_OutputDebugStringW(const opal_char* text) { ::OutputDebugStringW(text ? text : L""); }
+
+OPAL_FUNC(int) opal_Path_GetExecutablePath(opal_char* dest, unsigned int capacity) {
+    if (dest == nullptr || capacity == 0) return 0;
+    // The system writes the (possibly shortened) path straight into the
+    // caller's buffer; make sure a shortened one is terminated.
+    DWORD written = ::GetModuleFileNameW(nullptr, dest, capacity);
+    if (written == 0) return 0;
+    if (written >= capacity) dest[capacity - 1] = L'\0';
+    return 1;
+}

@@ -1,0 +1,15 @@
+// Path helpers the rest of the library shares.
+#pragma once
+
+#include <string>
+
+namespace opal::fs {
+
+// The stored form of a directory: one final backslash removed.
+std::wstring TrimTrailingBackslash(std::wstring path);
+
+// Scratch paths built in the library's own storage hold 259 characters and
+// a terminator; a longer path is refused by the operation that builds it.
+constexpr unsigned kScratchPathCapacity = 260;
+
+}  // namespace opal::fs

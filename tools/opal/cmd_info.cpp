@@ -1,0 +1,42 @@
+// opal info: where the library and this program live, and a few system facts.
+
+#include <windows.h>
+
+#include <string>
+
+#include "commands.h"
+#include "console.h"
+#include "opal/opal.h"
+
+namespace opaltool {
+namespace {
+
+std::wstring ModulePath(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring ExecutablePath() {
+    wchar_t buffer[32768];
+    return opal_Path_GetExecutablePath(buffer, 32768) ? buffer : L"(unknown)";
+}
+
+}  // namespace
+
+int RunInfo(int argc, wchar_t** /*argv*/) {
+    if (argc != 1) return UsageError(L"info");
+    PrintLine(L"library:     " + ModulePath(::GetModuleHandleW(L"OPal.dll")));
+    PrintLine(L"executable:  " + ExecutablePath());
+    PrintLine(L"tick count:  " + std::to_wstring(opal_GetTickCount()));
+    PrintLine(L"thread id:   " + std::to_wstring(opal_GetCurrentThreadId()));
+    return kOk;
+}
+
+}  // namespace opaltool

@@ -1,0 +1,9 @@
+// The commands of the opal tool; each lives in a cmd_*.cpp of its own.
+#pragma once
+
+namespace opaltool {
+
+int RunInfo(int argc, wchar_t** argv);
+int RunPath(int argc, wchar_t** argv);
+
+}  // namespace opaltool

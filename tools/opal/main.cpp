@@ -1,0 +1,38 @@
+// opal: a console front end to OPal.dll for people.
+
+#include <string>
+
+#include "commands.h"
+#include "console.h"
+
+namespace opaltool {
+namespace {
+
+const Command kCommands[] = {
+    {L"info", L"", L"the library's and this program's paths and system facts", RunInfo},
+    {L"path", L"OPERATION ARGS...", L"run a path operation (opal path help lists them)", RunPath},
+};
+
+int Help() {
+    PrintLine(L"opal: use the OPal platform library from the command line\n\nusage: opal COMMAND [ARGS...]\n");
+    for (const auto& c : kCommands)
+        PrintLine(std::wstring(L"  opal ") + c.name + (*c.usage ? L" " : L"") + c.usage + L"\n      " + c.summary);
+    return kOk;
+}
+
+}  // namespace
+}  // namespace opaltool
+
+int wmain(int argc, wchar_t** argv) {
+    using namespace opaltool;
+    if (argc < 2) {
+        Help();
+        return kUsage;
+    }
+    const std::wstring name = argv[1];
+    if (name == L"help" || name == L"--help" || name == L"-h" || name == L"/?") return Help();
+    for (const auto& c : kCommands)
+        if (name == c.name) return c.run(argc - 1, argv + 1);
+    PrintError(L"opal: unknown command '" + name + L"' (opal help lists the commands)");
+    return kUsage;
+}
