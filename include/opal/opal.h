@@ -80,4 +80,31 @@ OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity
 OPAL_FUNC(int) opal_PathCompactPath(void* hdc, const opal_char* path, unsigned int widthPixels,
                                     unsigned int capacity, opal_char* dest);
 
+/* ---- Files and directories -------------------------------------------- */
+
+OPAL_FUNC(int) opal_File_Exists(const opal_char* path);
+OPAL_FUNC(int) opal_File_Delete(const opal_char* path);
+OPAL_FUNC(int) opal_File_Move(const opal_char* source, const opal_char* target, opal_bool overwrite);
+OPAL_FUNC(int) opal_Directory_Exists(const opal_char* path);
+OPAL_FUNC(int) opal_Directory_CreateDirectory(const opal_char* path);
+OPAL_FUNC(int) opal_Directory_GetCurrentDirectory(opal_char* dest, unsigned int capacity);
+OPAL_FUNC(int) opal_Directory_GetHomeDirectory(opal_char* dest, unsigned int capacity);
+
+/* ---- Directory traversal and recursive delete -------------------------- */
+
+/* Receives the full path of one entry (valid for the call only) and the
+   caller's value; non-zero accepts the entry and goes on, 0 stops the walk. */
+typedef int(OPAL_CALL* opal_TraverseCallback)(const opal_char* path, void* user);
+
+/* Answers the number of entries a callback accepted. pattern null is "*.*". */
+OPAL_FUNC(int) opal_Directory_Traverse(const opal_char* directory, void* user, opal_TraverseCallback onFile,
+                                       opal_TraverseCallback onDirectory, const opal_char* pattern,
+                                       int recurse, int includeHidden);
+OPAL_FUNC(int) opal_Directory_Delete(const opal_char* directory);
+
+/* ---- Tracer -------------------------------------------------------------- */
+
+/* This process's tracer settings block; null when it is not mapped. */
+OPAL_FUNC(void*) opal_GetTracerMemBlock(void);
+
 #endif /* OPAL_OPAL_H */

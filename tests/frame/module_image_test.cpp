@@ -1,0 +1,120 @@
+// The built OPal.dll as the loader sees it: its export table holds exactly
+// the interface's names, and it imports only system DLLs and the GCC runtime
+// DLLs that sit beside it.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "opal/opal.h"
+
+namespace {
+
+// The interface, by family.
+const char* const kExpectedExports[] = {
+    // System services
+    "opal_ZeroMemory", "opal_CopyMemory", "opal_MoveMemory", "opal_StrLenA", "opal_StrLenW",
+    "opal_GetTickCount", "opal_GetCurrentThreadId", "opal_OutputDebugStringA", "opal_OutputDebugStringW",
+    "opal_Path_GetExecutablePath",
+    // Paths
+    "opal_Path_Combine", "opal_Path_ChangeExtension", "opal_Path_GetExtension", "opal_Path_GetFileName",
+    "opal_Path_GetFileNameWithoutExtension", "opal_Path_GetDirectoryName", "opal_Path_GetFullPath",
+    "opal_Path_IsRooted", "opal_Path_IsValid", "opal_Path_RelativeTo", "opal_Path_DirectorySeparatorChar",
+    "opal_Path_DirectorySeparatorChar_ToString", "opal_PathAddBackslash", "opal_PathRemoveBackslash",
+    "opal_PathQuoteSpaces", "opal_PathCompactPath",
+    // Files and directories, traversal and delete
+    "opal_File_Exists", "opal_File_Delete", "opal_File_Move", "opal_Directory_Exists",
+    "opal_Directory_CreateDirectory", "opal_Directory_GetCurrentDirectory", "opal_Directory_GetHomeDirectory",
+    "opal_Directory_Traverse", "opal_Directory_Delete",
+    // Tracer
+    "opal_GetTracerMemBlock",
+    // Temporary files (class interface)
+};
+
+const char* const kRuntimeDlls[] = {"libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    return s;
+}
+
+std::wstring Folder(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
+
+std::wstring ModulePath(HMODULE module) {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameW(module, buffer, MAX_PATH);
+    return std::wstring(buffer, n);
+}
+
+class ModuleImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = reinterpret_cast<const BYTE*>(GetModuleHandleW(L"OPal.dll"));
+        ASSERT_NE(nullptr, base_);
+        auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base_);
+        nt_ = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base_ + dos->e_lfanew);
+        ASSERT_EQ(IMAGE_NT_SIGNATURE, nt_->Signature);
+    }
+    template <typename T>
+    const T* At(DWORD rva) const { return reinterpret_cast<const T*>(base_ + rva); }
+    const IMAGE_DATA_DIRECTORY& Directory(int index) const { return nt_->OptionalHeader.DataDirectory[index]; }
+
+    const BYTE* base_ = nullptr;
+    const IMAGE_NT_HEADERS32* nt_ = nullptr;
+};
+
+TEST_F(ModuleImage, ExportsExactlyTheInterfaceUnderItsModuleName) {
+    auto exports = At<IMAGE_EXPORT_DIRECTORY>(Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+    EXPECT_STREQ("OPal.dll", At<char>(exports->Name));
+
+    std::set<std::string> actual;
+    auto names = At<DWORD>(exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) actual.insert(At<char>(names[i]));
+    EXPECT_EQ(exports->NumberOfFunctions, exports->NumberOfNames) << "exports without a name";
+
+    std::set<std::string> expected(std::begin(kExpectedExports), std::end(kExpectedExports));
+    std::vector<std::string> extra, missing;
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                        std::back_inserter(missing));
+    for (const auto& name : extra) ADD_FAILURE() << "exported but not in the interface: " << name;
+    for (const auto& name : missing) ADD_FAILURE() << "in the interface but not exported: " << name;
+}
+
+TEST_F(ModuleImage, ImportsOnlySystemDllsAndTheRuntimeBesideIt) {
+    wchar_t system[MAX_PATH];
+    UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring systemDir(system, n);
+    const std::wstring ownDir = Folder(ModulePath(reinterpret_cast<HMODULE>(const_cast<BYTE*>(base_))));
+
+    auto import = At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
+    int count = 0;
+    for (; import->Name != 0; ++import, ++count) {
+        const std::string name = At<char>(import->Name);
+        HMODULE loaded = GetModuleHandleA(name.c_str());
+        ASSERT_NE(nullptr, loaded) << name;
+        const std::wstring dir = Folder(ModulePath(loaded));
+        const bool runtime = std::any_of(std::begin(kRuntimeDlls), std::end(kRuntimeDlls),
+                                         [&](const char* r) { return Lower(name) == Lower(r); });
+        if (runtime)
+            EXPECT_EQ(0, _wcsicmp(ownDir.c_str(), dir.c_str())) << name << " is not loaded from beside OPal.dll";
+        else
+            EXPECT_EQ(0, _wcsicmp(systemDir.c_str(), dir.c_str())) << name << " is not a system DLL";
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST(RuntimeDlls, AllThreeSitBesideTheLibrary) {
+    const std::wstring ownDir = Folder(ModulePath(GetModuleHandleW(L"OPal.dll")));
+    for (const char* dll : kRuntimeDlls) {
+        std::wstring path = ownDir + L"\\" + std::wstring(dll, dll + strlen(dll));
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str())) << dll;
+    }
+}
+
+}  // namespace
