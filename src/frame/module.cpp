@@ -3,9 +3,15 @@
 
 #include "frame/module.h"
 
+#include <optional>
+
+#include "frame/support_holder.h"
+#include "temp/temp_folders.h"
+
 namespace opal::frame {
 namespace {
 HMODULE g_module = nullptr;
+std::optional<opal::temp::TempFolderCleaner> g_cleaner;
 }  // namespace
 
 HMODULE ModuleHandle() { return g_module; }
@@ -15,16 +21,27 @@ HMODULE ModuleHandle() { return g_module; }
 void StartUp() {
     // 1. The module handle is kept by DllMain before this runs.
     // 2. Support-settings holder: assertion hook and wxWidgets logging off.
+    SupportSettings().SetUp();
+    //    The assertion hook and the logging switch are installed here.
     // 3. Temporary-folder prefix.
+    opal::temp::SetDefaultPrefix();
     // 4. Stale temporary-folder sweep.
+    try {
+        g_cleaner.emplace();
+    } catch (...) {
+        // No step can make the load fail; without a cleaner nothing is swept.
+    }
     // 5. Module tracer.
 }
 
 void ShutDown() {
     // 5. Module tracer detaches first.
     // 4. Sweep again, this process's own folder included.
+    g_cleaner.reset();
     // 3. Temporary-folder prefix released.
+    opal::temp::ReleasePrefix();
     // 2. Support-directory settings destroyed.
+    SupportSettings().Release();
 }
 
 }  // namespace opal::frame

@@ -33,7 +33,22 @@ const char* const kExpectedExports[] = {
     "opal_Directory_Traverse", "opal_Directory_Delete",
     // Tracer
     "opal_GetTracerMemBlock",
-    // Temporary files (class interface)
+    // Temporary files (class interface): orvex::pal::OrvexTempFileManager in the GCC ABI. Constructors
+    // come as complete and base object forms (C1, C2), the destructor also as the deleting form (D0);
+    // the virtual table and the type information let a caller module derive from the class.
+    "_ZN5orvex3pal20OrvexTempFileManagerC1EPKw", "_ZN5orvex3pal20OrvexTempFileManagerC2EPKw",
+    "_ZN5orvex3pal20OrvexTempFileManagerC1ERKS1_", "_ZN5orvex3pal20OrvexTempFileManagerC2ERKS1_",
+    "_ZN5orvex3pal20OrvexTempFileManagerD0Ev", "_ZN5orvex3pal20OrvexTempFileManagerD1Ev",
+    "_ZN5orvex3pal20OrvexTempFileManagerD2Ev", "_ZN5orvex3pal20OrvexTempFileManageraSERKS1_",
+    "_ZN5orvex3pal20OrvexTempFileManager26DeleteContentTempDirectoryEv",
+    "_ZN5orvex3pal20OrvexTempFileManager16GetTempDirectoryEjPw",
+    "_ZN5orvex3pal20OrvexTempFileManager16GetTempDirectoryB5cxx11Ev",
+    "_ZN5orvex3pal20OrvexTempFileManager11GetTempFileEjPwPKw",
+    "_ZN5orvex3pal20OrvexTempFileManager11GetTempFileB5cxx11EPKw",
+    "_ZN5orvex3pal20OrvexTempFileManager19SetTempFolderPrefixEPKw",
+    "_ZN5orvex3pal20OrvexTempFileManager7CleanUpEPKw", "_ZN5orvex3pal20OrvexTempFileManager8m_PrefixB5cxx11E",
+    "_ZN5orvex3pal20OrvexTempFileManager13m_CleanUpDoneE", "_ZTVN5orvex3pal20OrvexTempFileManagerE",
+    "_ZTIN5orvex3pal20OrvexTempFileManagerE",
 };
 
 const char* const kRuntimeDlls[] = {"libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};

@@ -1,0 +1,34 @@
+// The support-settings holder: the process-wide slot of the support-directory
+// settings object. It is emptied at load, filled by the settings code at the
+// first call that needs them, and emptied again at unload, destroying the
+// object when one was made.
+#pragma once
+
+namespace opal::locations {
+class SupportSettings;
+}  // namespace opal::locations
+
+namespace opal::frame {
+
+class SupportSettingsHolder {
+public:
+    using Destroy = void (*)(locations::SupportSettings*);
+
+    // Load: the slot starts empty.
+    void SetUp();
+    // Unload: destroys the object, if any, and empties the slot.
+    void Release();
+
+    locations::SupportSettings* Get() const { return settings_; }
+    // Hands the object over together with the function that destroys it, so
+    // that the holder needs no knowledge of its type.
+    void Set(locations::SupportSettings* settings, Destroy destroy);
+
+private:
+    locations::SupportSettings* settings_ = nullptr;
+    Destroy destroy_ = nullptr;
+};
+
+SupportSettingsHolder& SupportSettings();
+
+}  // namespace opal::frame

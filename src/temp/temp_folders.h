@@ -1,0 +1,60 @@
+// The temporary-files subsystem inside the library: the system temporary
+// folder, the start-up and shutdown of the folder prefix, and the sweep that
+// removes the process folders of ended processes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace opal::temp {
+
+// The prefix folder that start-up gives OrvexTempFileManager::m_Prefix and
+// that the automatic sweeps always use, whatever the prefix is later.
+inline constexpr wchar_t kDefaultPrefix[] = L"OrvexSoft";
+// Process folders are named this followed by the decimal process id.
+inline constexpr wchar_t kProcessFolderStem[] = L"pid_";
+
+// What wxFileName::GetTempDir answers (TMPDIR, TMP, TEMP, then the system),
+// with no final separator; empty when there is none.
+std::wstring SystemTempDirectory();
+
+// Start-up and shutdown of OrvexTempFileManager::m_Prefix.
+void SetDefaultPrefix();
+void ReleasePrefix();
+
+// How a sweep reads the id from a folder name and whether it also removes
+// this process's folder.
+struct SweepRules {
+    bool signedIds;              // CleanUp: signed 32-bit; automatic sweeps: unsigned
+    bool includeCurrentProcess;  // the unload sweep only
+};
+
+// Removes the process folders below root, at any depth, whose process no
+// longer runs (and this process's own when the rules say so). Folders that
+// are links, or lie below a link, are never candidates. Failed deletions are
+// reported and skipped. Answers the folders it removed.
+std::vector<std::wstring> SweepProcessFolders(const wchar_t* root, SweepRules rules);
+
+// The module-level sweeper: its root is the system temporary folder joined
+// with the default prefix, settled once when it is created at load. Creation
+// sweeps the folders of ended processes; destruction also removes this
+// process's folder.
+class TempFolderCleaner {
+public:
+    TempFolderCleaner();
+    ~TempFolderCleaner();
+    TempFolderCleaner(const TempFolderCleaner&) = delete;
+    TempFolderCleaner& operator=(const TempFolderCleaner&) = delete;
+
+    // Sweeps the root with wxWidgets logging off.
+    void RemoveStaleFolders(bool includeCurrentProcess);
+
+    // Empty when the system temporary folder is unknown or the joined path
+    // does not fit a scratch path.
+    const std::wstring& Root() const { return root_; }
+
+private:
+    std::wstring root_;
+};
+
+}  // namespace opal::temp
