@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "console.h"
 #include "opal/opal.h"
+#include "temp_folders.h"
 
 namespace opaltool {
 namespace {
@@ -36,6 +37,13 @@ int RunInfo(int argc, wchar_t** /*argv*/) {
     PrintLine(L"executable:  " + ExecutablePath());
     PrintLine(L"tick count:  " + std::to_wstring(opal_GetTickCount()));
     PrintLine(L"thread id:   " + std::to_wstring(opal_GetCurrentThreadId()));
+    std::wstring tempRoot, tempFolder;
+    if (DefaultTempFolders(&tempRoot, &tempFolder)) {
+        PrintLine(L"temp root:   " + tempRoot);
+        PrintLine(L"temp folder: " + tempFolder);
+    } else {
+        PrintLine(L"temp root:   (Unable to get temp directory.)");
+    }
     return kOk;
 }
 

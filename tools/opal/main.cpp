@@ -11,6 +11,7 @@ namespace {
 const Command kCommands[] = {
     {L"info", L"", L"the library's and this program's paths and system facts", RunInfo},
     {L"path", L"OPERATION ARGS...", L"run a path operation (opal path help lists them)", RunPath},
+    {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
 };
 
 int Help() {

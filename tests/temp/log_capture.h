@@ -1,0 +1,83 @@
+// Points this process's tracer block at a log file of the test for error
+// reports (level 3, log-file output) and puts the block back afterwards.
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "opal/opal.h"
+#include "temp_test_support.h"
+
+namespace opaltest {
+
+class LogCapture {
+public:
+    static constexpr size_t kBlockSize = 2620;
+    static constexpr size_t kLevel = 0, kOutputMode = 4, kLogFile = 12, kLogFileUnits = 261;
+
+    explicit LogCapture(const std::wstring& logFile) : path_(logFile) {
+        block_ = static_cast<unsigned char*>(opal_GetTracerMemBlock());
+        if (block_ == nullptr) return;
+        std::memcpy(saved_, block_, kBlockSize);
+        const int level = 3, mode = 2;
+        std::memcpy(block_ + kLevel, &level, sizeof level);
+        std::memcpy(block_ + kOutputMode, &mode, sizeof mode);
+        std::vector<wchar_t> text(kLogFileUnits, L'\0');
+        path_.copy(text.data(), kLogFileUnits - 1);
+        std::memcpy(block_ + kLogFile, text.data(), kLogFileUnits * sizeof(wchar_t));
+    }
+    ~LogCapture() {
+        if (block_ != nullptr) std::memcpy(block_, saved_, kBlockSize);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    bool mapped() const { return block_ != nullptr; }
+    // The log as written (8-bit text, line feeds stored as CR LF).
+    std::string Content() const { return ReadFileBytes(path_); }
+
+    // The records of the error-report form in the log: each follows a line
+    // break and is "[hh:mm:ss:mmm]: ", a tab and the message; line feeds
+    // inside a message are stored as CR LF like every other.
+    static std::vector<std::string> ErrorRecords(const std::string& log) {
+        std::vector<std::string> records;
+        const std::string start = "\r\n[";
+        size_t at = log.find(start);
+        while (at != std::string::npos) {
+            const size_t next = NextRecord(log, at + start.size());
+            const std::string record = log.substr(at + 2, (next == std::string::npos ? log.size() : next) - at - 2);
+            if (IsTimeStamped(record)) records.push_back(Unix(record.substr(17)));
+            at = next;
+        }
+        return records;
+    }
+
+private:
+    static bool IsTimeStamped(const std::string& r) {
+        static const char pattern[] = "[00:00:00:000]: \t";
+        if (r.size() < sizeof pattern - 1) return false;
+        for (size_t i = 0; i + 1 < sizeof pattern; ++i) {
+            if (pattern[i] == '0' ? !(r[i] >= '0' && r[i] <= '9') : r[i] != pattern[i]) return false;
+        }
+        return true;
+    }
+    // The next line break that begins a time-stamped record.
+    static size_t NextRecord(const std::string& log, size_t from) {
+        for (size_t at = log.find("\r\n", from); at != std::string::npos; at = log.find("\r\n", at + 2))
+            if (IsTimeStamped(log.substr(at + 2, 17))) return at;
+        return std::string::npos;
+    }
+    static std::string Unix(std::string text) {
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+        return text;
+    }
+
+    std::wstring path_;
+    unsigned char* block_ = nullptr;
+    unsigned char saved_[kBlockSize] = {};
+};
+
+}  // namespace opaltest
