@@ -105,3 +105,15 @@ TEST(ExecutablePath, NoBufferAnswersZero) {
 }
 
 }  // namespace
+
+extern "C" int CombineFromC(opal_char* dest, unsigned int capacity);
+
+namespace {
+
+TEST(PublicHeader, IsUsableFromC) {
+    wchar_t out[64];
+    EXPECT_EQ(1, CombineFromC(out, 64));
+    EXPECT_STREQ(L"C:\\docs\\report.pdf", out);
+}
+
+}  // namespace
