@@ -12,6 +12,8 @@
 #ifndef OPAL_OPAL_H
 #define OPAL_OPAL_H
 
+#include <stddef.h> /* wchar_t in C */
+
 #ifdef OPAL_BUILDING_DLL
 #define OPAL_API __declspec(dllexport)
 #else

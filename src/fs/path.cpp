@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include <wx/confbase.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -55,7 +56,32 @@ wxString DottedExtension(const wchar_t* path) {
     return parts.hasExt ? L"." + parts.ext : wxString();
 }
 
+// wxExpandEnvVars reads a backslash before % or $ as an escape, which would
+// drop the separator of "C:\x\%VAR%" and leave the variable unexpanded.
+// Expanding each component on its own keeps the separators out of its way.
+wxString ExpandVariables(const wxString& path) {
+    wxString result;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.length(); ++i) {
+        if (i < path.length() && !IsSeparator(path[i])) continue;
+        result += wxExpandEnvVars(path.Mid(start, i - start));
+        if (i < path.length()) result += path[i];
+        start = i + 1;
+    }
+    return result;
+}
+
 }  // namespace
+
+wxFileName NormalisedPath(const wxString& path) {
+    // wxPATH_NORM_ALL (0xF7), every normalisation but case folding, with the
+    // variables already expanded.
+    constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
+    wxFileName name(ExpandVariables(path), wxPATH_NATIVE);
+    name.Normalize(kNormaliseAll & ~wxPATH_NORM_ENV_VARS, wxEmptyString, wxPATH_NATIVE);
+    return name;
+}
+
 }  // namespace opal::fs
 
 using namespace opal::fs;
@@ -154,17 +180,8 @@ OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second
     return Answer(CopyToBuffer(result, dest, capacity));
 }
 
-namespace {
-
-// wxPATH_NORM_ALL (0xF7): every normalisation but case folding.
-constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
-
-}  // namespace
-
 OPAL_FUNC(int) opal_Path_GetFullPath(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    wxFileName name(ToWxString(path), wxPATH_NATIVE);
-    name.Normalize(kNormaliseAll, wxEmptyString, wxPATH_NATIVE);
-    return Answer(CopyToBuffer(name.GetFullPath(wxPATH_NATIVE), dest, capacity));
+    return Answer(CopyToBuffer(NormalisedPath(ToWxString(path)).GetFullPath(wxPATH_NATIVE), dest, capacity));
 }
 
 OPAL_FUNC(int) opal_Path_RelativeTo(const opal_char* baseDirectory, const opal_char* path, opal_char* dest,

@@ -8,6 +8,7 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "frame/buffer.h"
@@ -159,7 +160,12 @@ std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
                               : opal_PathAddBackslash(first, kScratch, first);
     if (built != 1) return std::wstring();
 
-    const wxString made = wxFileName::CreateTempFileName(wxString(first));
+    wxString made;
+    {
+        // A failure is reported below, never through wxWidgets' own log.
+        wxLogNull quiet;
+        made = wxFileName::CreateTempFileName(wxString(first));
+    }
     if (made.empty())
         WriteErrorReport(opal::ModuleTracer(),
                          L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",

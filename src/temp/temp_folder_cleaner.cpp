@@ -1,8 +1,6 @@
 // The sweep of stale process folders: walks a root, picks out the folders
 // named "pid_" and a process id, and deletes those whose process has ended.
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "fs/path.h"
+#include "fs/traverse.h"
 #include "opal/opal.h"
 #include "temp/temp_folders.h"
 #include "trace/tracer.h"
@@ -20,40 +19,17 @@
 namespace opal::temp {
 namespace {
 
-// What one walk collects: the candidates in the order the walk reports
-// them, and the links met on the way, whose insides are never candidates.
-struct Collection {
-    wxArrayString candidates;
-    std::vector<std::wstring> links;
-
-    bool BelowLink(const std::wstring& path) const {
-        for (const auto& link : links)
-            if (path.size() > link.size() && path.compare(0, link.size(), link) == 0 && path[link.size()] == L'\\')
-                return true;
-        return false;
-    }
-};
-
-bool IsLink(const wchar_t* path) {
-    const DWORD attributes = ::GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 // The name of a folder without its extension: "pid_12" for "...\pid_12.tmp".
 wxString NameWithoutExtension(const wxString& path) { return wxFileName(path).GetName(); }
 
-// Directory callback of the walk. A directory is always reported before
-// anything inside it, so a link is known before what lies below it. Answers
-// 1 always, so the walk goes into every directory.
+// Directory callback of the walk: collects the process folders. A link is
+// reported but never walked, and is no candidate itself, so nothing outside
+// the root can become one. Answers 1 always, so the walk goes into every
+// other directory.
 int OPAL_CALL CollectProcessFolder(const opal_char* path, void* user) {
-    auto& collection = *static_cast<Collection*>(user);
-    const std::wstring full(path);
-    if (collection.BelowLink(full)) return 1;
-    if (IsLink(path)) {
-        collection.links.push_back(full);
-        return 1;
-    }
-    if (NameWithoutExtension(full).Find(kProcessFolderStem) == 0) collection.candidates.Add(full);
+    const wxString full(path);
+    if (fs::IsDirectoryLink(full)) return 1;
+    if (NameWithoutExtension(full).Find(kProcessFolderStem) == 0) static_cast<wxArrayString*>(user)->Add(full);
     return 1;
 }
 
@@ -77,12 +53,12 @@ bool ReadProcessId(const wxString& candidate, bool signedIds, int* id) {
 }  // namespace
 
 std::vector<std::wstring> SweepProcessFolders(const wchar_t* root, SweepRules rules) {
-    Collection collection;
-    opal_Directory_Traverse(root, &collection, nullptr, CollectProcessFolder, nullptr, 1, 1);
+    wxArrayString candidates;
+    fs::TraverseDirectory(root, &candidates, nullptr, CollectProcessFolder, nullptr, 1, 1, fs::LinkWalk::DoNotDescend);
 
     const int self = static_cast<int>(wxGetProcessId());
     std::vector<std::wstring> removed;
-    for (const wxString& candidate : collection.candidates) {
+    for (const wxString& candidate : candidates) {
         int id = 0;
         if (!ReadProcessId(candidate, rules.signedIds, &id)) continue;
         if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;

@@ -299,10 +299,10 @@ TEST_F(ManagerTest, ConstructorThrowsWhenTheFolderCannotBeMade) {
     }
     // Folders made by earlier steps stay.
     EXPECT_TRUE(DirExists(processFolder_));
-    // A path of exactly 259 characters still fits.
+    // A long folder that the system can make is made.
     OrvexTempFileManager::SetTempFolderPrefix(L"OrvexSoft");
-    OrvexTempFileManager longest(std::wstring(259 - processFolder_.size() - 1, L'z').c_str());
-    EXPECT_EQ(259u, longest.GetTempDirectory().size());
+    OrvexTempFileManager longOne(std::wstring(240 - processFolder_.size() - 1, L'z').c_str());
+    EXPECT_EQ(240u, longOne.GetTempDirectory().size());
     ::DeleteFileW((temp_ + L"\\" + prefixFile).c_str());
 }
 

@@ -8,7 +8,7 @@
 // --cleanup runs OrvexTempFileManager::CleanUp on ROOT after the load;
 // --prefix calls OrvexTempFileManager::SetTempFolderPrefix after that;
 // "{pid}" in a checked path stands for this process's id. Prints lines
-// "load<TAB>PATH<TAB>0|1", "unload<TAB>PATH<TAB>0|1" and "loaded", "freed".
+// "load<TAB>PATH<TAB>0|1", "unload<TAB>PATH<TAB>0|1" and "loaded<TAB>1", "freed<TAB>1".
 
 #include <windows.h>
 
@@ -83,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
 
     HMODULE library = ::LoadLibraryW(argv[1]);
     if (library == nullptr) return 4;
-    Put(L"loaded");
+    Put(L"loaded\t1");
     Report(L"load", checks);
     if (!cleanUp.empty()) {
         TextFunction run = Find(library, kCleanUpName);
@@ -96,7 +96,7 @@ int wmain(int argc, wchar_t** argv) {
         setPrefix(prefix);
     }
     if (!::FreeLibrary(library)) return 6;
-    Put(L"freed");
+    Put(L"freed\t1");
     Report(L"unload", checks);
     return 0;
 }

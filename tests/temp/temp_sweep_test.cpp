@@ -270,7 +270,8 @@ TEST_F(AutomaticSweep, ReportsOfTheLoadAndUnloadSweepsWriteNothing) {
     const std::wstring reported = other / (L"pid_" + kGone3 + L"\\pid_" + kGone4);
     MakeProcessFolder(reported);
 
-    Phases phases = RunLoader({L"--own", root_, L"--own", root_ + L"\\pid_{pid}", L"--cleanup", other.path()});
+    Phases phases = RunLoader({L"--own", root_, L"--own", root_ + L"\\pid_{pid}", L"--cleanup", other.path(),
+                               L"--check", root_ + L"\\pid_" + kGone1});
     EXPECT_FALSE(phases.AfterLoad(root_ + L"\\pid_" + kGone1));
     EXPECT_FALSE(phases.AfterUnload(phases.Own(root_)));
     EXPECT_FALSE(Exists(other / (L"pid_" + kGone3)));

@@ -91,6 +91,10 @@ int RunPath(int argc, wchar_t** argv) {
     const std::wstring usage = L"path OPERATION ARGS...; operations:" + OperationList();
     if (argc < 2) return UsageError(usage);
     const wchar_t* name = argv[1];
+    if (SameName(name, L"help")) {
+        PrintLine(L"opal " + usage);
+        return kOk;
+    }
     wchar_t** args = argv + 2;
     const int given = argc - 2;
 

@@ -5,6 +5,8 @@ namespace opaltool {
 
 int RunInfo(int argc, wchar_t** argv);
 int RunPath(int argc, wchar_t** argv);
+int RunLs(int argc, wchar_t** argv);
+int RunRmtree(int argc, wchar_t** argv);
 int RunTemp(int argc, wchar_t** argv);
 
 }  // namespace opaltool

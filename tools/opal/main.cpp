@@ -11,6 +11,10 @@ namespace {
 const Command kCommands[] = {
     {L"info", L"", L"the library's and this program's paths and system facts", RunInfo},
     {L"path", L"OPERATION ARGS...", L"run a path operation (opal path help lists them)", RunPath},
+    {L"ls", L"DIR [PATTERN] [--recurse] [--hidden]", L"list what a directory walk reports, in its order, and the count",
+     RunLs},
+    {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed",
+     RunRmtree},
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
 };
 

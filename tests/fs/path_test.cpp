@@ -1,0 +1,318 @@
+// The path operations' results, case by case.
+
+#include <windows.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "opal/opal.h"
+
+namespace {
+
+constexpr unsigned kCap = 512;
+
+struct Result {
+    int answer;
+    std::wstring text;
+};
+
+template <typename F>
+Result Capture(F&& f) {
+    wchar_t out[kCap];
+    std::fill(std::begin(out), std::end(out), L'#');
+    out[kCap - 1] = L'\0';
+    int answer = f(out);
+    return {answer, out};
+}
+
+// ---- name and extension ----------------------------------------------------
+
+struct SplitCase {
+    const wchar_t* path;
+    const wchar_t* fileName;
+    const wchar_t* stem;
+    const wchar_t* extension;
+};
+
+const SplitCase kSplitCases[] = {
+    {L"C:\\docs\\report.final.pdf", L"report.final.pdf", L"report.final", L".pdf"},
+    {L"C:\\docs\\README", L"README", L"README", L""},
+    {L"C:\\docs\\archive.", L"archive.", L"archive", L"."},
+    {L"C:\\docs\\.profile", L".profile", L".profile", L""},
+    {L"C:\\my.docs\\README", L"README", L"README", L""},
+    {L"C:report.pdf", L"report.pdf", L"report", L".pdf"},
+    {L"C:/docs/", L"", L"", L""},
+    {L"report.pdf", L"report.pdf", L"report", L".pdf"},
+    {L"\\\\server\\share\\a.b.c", L"a.b.c", L"a.b", L".c"},
+};
+
+TEST(PathSplit, NameStemAndExtension) {
+    for (const auto& c : kSplitCases) {
+        SCOPED_TRACE(c.path);
+        Result name = Capture([&](wchar_t* out) { return opal_Path_GetFileName(c.path, kCap, out); });
+        Result stem = Capture([&](wchar_t* out) { return opal_Path_GetFileNameWithoutExtension(c.path, kCap, out); });
+        Result ext = Capture([&](wchar_t* out) { return opal_Path_GetExtension(c.path, kCap, out); });
+        EXPECT_EQ(1, name.answer);
+        EXPECT_EQ(c.fileName, name.text);
+        EXPECT_EQ(1, stem.answer);
+        EXPECT_EQ(c.stem, stem.text);
+        EXPECT_EQ(1, ext.answer);
+        EXPECT_EQ(c.extension, ext.text);
+    }
+}
+
+struct ChangeCase {
+    const wchar_t* path;
+    const wchar_t* extension;
+    const wchar_t* expected;
+};
+
+const ChangeCase kChangeCases[] = {
+    {L"C:\\docs\\report.txt", L".pdf", L"C:\\docs\\report.pdf"},
+    {L"C:\\docs\\report.txt", L"pdf", L"C:\\docs\\report.pdf"},
+    {L"C:\\docs\\report.txt", nullptr, L"C:\\docs\\report"},
+    {L"C:\\docs\\report.txt", L"", L"C:\\docs\\report."},
+    {L"C:\\docs\\report", L"pdf", L"C:\\docs\\report.pdf"},
+    {L"C:\\docs\\archive.", L"zip", L"C:\\docs\\archive.zip"},
+    {L"C:\\docs\\report.tar.gz", L".zip", L"C:\\docs\\report.tar.zip"},
+    {L"C:\\my.docs\\README", L"txt", L"C:\\my.docs\\README.txt"},
+    {L"C:\\docs\\.profile", L"bak", L"C:\\docs\\.profile.bak"},
+    {L"", L"pdf", L""},
+    {nullptr, L"pdf", L""},
+};
+
+TEST(PathChangeExtension, ReplacesAddsOrRemoves) {
+    for (const auto& c : kChangeCases) {
+        SCOPED_TRACE(std::wstring(c.path ? c.path : L"(null)") + L" + " + (c.extension ? c.extension : L"(null)"));
+        Result r = Capture([&](wchar_t* out) { return opal_Path_ChangeExtension(c.path, c.extension, kCap, out); });
+        EXPECT_EQ(1, r.answer);
+        EXPECT_EQ(c.expected, r.text);
+    }
+}
+
+// ---- directory part --------------------------------------------------------
+
+struct PairCase {
+    const wchar_t* input;
+    const wchar_t* expected;
+};
+
+const PairCase kDirectoryCases[] = {
+    {L"C:\\docs\\report.pdf", L"C:\\docs"},
+    {L"C:\\docs\\", L"C:\\docs"},
+    {L"C:\\report.pdf", L"C:"},
+    {L"\\report.pdf", L""},
+    {L"/docs/report.pdf", L"/docs"},
+    {L"/report.pdf", L"/"},
+    {L"C:report.pdf", L"C:."},
+    {L"report.pdf", L""},
+    {L"\\\\server\\share\\report.pdf", L"\\\\server\\share"},
+};
+
+TEST(PathDirectoryName, IsThePartBeforeTheLastSeparator) {
+    for (const auto& c : kDirectoryCases) {
+        SCOPED_TRACE(c.input);
+        Result r = Capture([&](wchar_t* out) { return opal_Path_GetDirectoryName(c.input, kCap, out); });
+        EXPECT_EQ(1, r.answer);
+        EXPECT_EQ(c.expected, r.text);
+    }
+}
+
+// ---- joining ---------------------------------------------------------------
+
+struct CombineCase {
+    const wchar_t* first;
+    const wchar_t* second;
+    const wchar_t* expected;
+};
+
+const CombineCase kCombineCases[] = {
+    {L"C:\\docs", L"report.pdf", L"C:\\docs\\report.pdf"},
+    {L"C:\\docs\\", L"report.pdf", L"C:\\docs\\report.pdf"},
+    {L"C:/docs/", L"report.pdf", L"C:/docs/report.pdf"},
+    {L"C:", L"report.pdf", L"C:\\report.pdf"},
+    {L"C:\\docs", L"..\\report.pdf", L"C:\\docs\\..\\report.pdf"},
+    {L"C:\\docs", L"\\other\\report.pdf", L"\\other\\report.pdf"},
+    {L"C:\\docs", L"/other", L"/other"},
+    {L"C:\\docs", L"D:report.pdf", L"D:report.pdf"},
+    {L"C:\\docs", L"", L"C:\\docs"},
+    {L"C:\\docs", nullptr, L"C:\\docs"},
+    {L"", L"report.pdf", L"report.pdf"},
+    {nullptr, L"report.pdf", L"report.pdf"},
+    {L"a\\\\b", L".\\c", L"a\\\\b\\.\\c"},
+};
+
+TEST(PathCombine, JoinsWithOneBackslashAndNormalisesNothing) {
+    for (const auto& c : kCombineCases) {
+        SCOPED_TRACE(std::wstring(c.first ? c.first : L"(null)") + L" + " + (c.second ? c.second : L"(null)"));
+        Result r = Capture([&](wchar_t* out) { return opal_Path_Combine(c.first, c.second, kCap, out); });
+        EXPECT_EQ(1, r.answer);
+        EXPECT_EQ(c.expected, r.text);
+    }
+}
+
+// ---- tests without a result ------------------------------------------------
+
+TEST(PathIsRooted, SeparatorOrLetterAndColonFirst) {
+    for (const wchar_t* p : {L"C:\\docs", L"C:docs", L"\\docs", L"/docs", L"\\\\server\\share", L"z:"})
+        EXPECT_EQ(1, opal_Path_IsRooted(p)) << p;
+    for (const wchar_t* p : {L"docs\\a", L".\\a", L"1:\\a", L"", L":a"})
+        EXPECT_EQ(0, opal_Path_IsRooted(p)) << p;
+    EXPECT_EQ(0, opal_Path_IsRooted(nullptr));
+}
+
+TEST(PathIsValid, NeedsSomePartButNoCharacterIsExamined) {
+    for (const wchar_t* p : {L"C:\\a*b?.txt", L"a", L"\\", L"C:\\docs\\", L".txt"})
+        EXPECT_EQ(1, opal_Path_IsValid(p)) << p;
+    EXPECT_EQ(0, opal_Path_IsValid(L""));
+    EXPECT_EQ(0, opal_Path_IsValid(nullptr));
+}
+
+// ---- separators, backslashes, quotes ----------------------------------------
+
+TEST(PathSeparator, IsTheBackslash) {
+    EXPECT_EQ(L'\\', opal_Path_DirectorySeparatorChar());
+    EXPECT_STREQ(L"\\", opal_Path_DirectorySeparatorChar_ToString());
+    EXPECT_EQ(opal_Path_DirectorySeparatorChar_ToString(), opal_Path_DirectorySeparatorChar_ToString());
+}
+
+TEST(PathAddBackslash, AddsOneUnlessThereIsOne) {
+    const PairCase cases[] = {
+        {L"C:\\docs", L"C:\\docs\\"},
+        {L"C:\\docs\\", L"C:\\docs\\"},
+        {L"C:/docs/", L"C:/docs/\\"},
+        {L"C:", L"C:\\"},
+    };
+    for (const auto& c : cases) {
+        Result r = Capture([&](wchar_t* out) { return opal_PathAddBackslash(c.input, kCap, out); });
+        EXPECT_EQ(1, r.answer) << c.input;
+        EXPECT_EQ(c.expected, r.text) << c.input;
+    }
+}
+
+TEST(PathRemoveBackslash, RemovesOneInPlaceAndPointsAtTheLastPosition) {
+    struct Case {
+        const wchar_t* input;
+        const wchar_t* expected;
+        size_t lastIndex;
+    };
+    const Case cases[] = {
+        {L"C:\\", L"C:", 2},
+        {L"C:\\docs/", L"C:\\docs/", 7},
+        {L"C:\\docs\\\\", L"C:\\docs\\", 8},
+        {L"\\", L"", 0},
+        {L"docs", L"docs", 3},
+    };
+    for (const auto& c : cases) {
+        wchar_t buffer[32];
+        wcscpy(buffer, c.input);
+        EXPECT_EQ(buffer + c.lastIndex, opal_PathRemoveBackslash(buffer)) << c.input;
+        EXPECT_STREQ(c.expected, buffer) << c.input;
+    }
+    wchar_t empty[1] = {L'\0'};
+    EXPECT_EQ(nullptr, opal_PathRemoveBackslash(empty));
+    EXPECT_EQ(nullptr, opal_PathRemoveBackslash(nullptr));
+}
+
+TEST(PathQuoteSpaces, QuotesOnlyUnquotedPathsWithASpace) {
+    struct Case {
+        const wchar_t* input;
+        int answer;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"C:\\my docs\\a.pdf", 1, L"\"C:\\my docs\\a.pdf\""},
+        {L"\"C:\\my docs\\a.pdf\"", 1, L"\"C:\\my docs\\a.pdf\""},
+        {L"\"C:\\my docs", 1, L"\"\"C:\\my docs\""},
+        {L"C:\\docs\\a.pdf", 0, L"C:\\docs\\a.pdf"},
+        {L"C:\\my\tdocs", 0, L"C:\\my\tdocs"},
+        {L" ", 1, L"\" \""},
+    };
+    for (const auto& c : cases) {
+        Result r = Capture([&](wchar_t* out) { return opal_PathQuoteSpaces(c.input, kCap, out); });
+        EXPECT_EQ(c.answer, r.answer) << c.input;
+        EXPECT_EQ(c.expected, r.text) << c.input;
+    }
+}
+
+// ---- paths that depend on the current directory ----------------------------
+
+class CurrentDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetCurrentDirectoryW(MAX_PATH, saved_);
+        CreateDirectoryW(L"C:\\opal-path-work", nullptr);
+        ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\opal-path-work"));
+    }
+    void TearDown() override {
+        SetCurrentDirectoryW(saved_);
+        RemoveDirectoryW(L"C:\\opal-path-work");
+    }
+    wchar_t saved_[MAX_PATH] = {};
+};
+
+TEST_F(CurrentDirectory, FullPathResolvesDotsAndTheCurrentDirectory) {
+    SetEnvironmentVariableW(L"OPAL_TEST_DIR", L"C:\\env");
+    const PairCase cases[] = {
+        {L"docs\\..\\a.txt", L"C:\\opal-path-work\\a.txt"},
+        {L"\\a.txt", L"C:\\a.txt"},
+        {L"C:\\x\\.\\y\\..\\z.txt", L"C:\\x\\z.txt"},
+        {L"C:\\x\\y\\", L"C:\\x\\y\\"},
+        {L"%OPAL_TEST_DIR%\\b.txt", L"C:\\env\\b.txt"},
+        {L"C:\\x\\%OPAL_NOT_SET_ANYWHERE%\\b", L"C:\\x\\%OPAL_NOT_SET_ANYWHERE%\\b"},
+        {L"", L"C:\\opal-path-work\\"},
+        {nullptr, L"C:\\opal-path-work\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input ? c.input : L"(null)");
+        Result r = Capture([&](wchar_t* out) { return opal_Path_GetFullPath(c.input, kCap, out); });
+        EXPECT_EQ(1, r.answer);
+        EXPECT_EQ(0, _wcsicmp(c.expected, r.text.c_str())) << r.text;
+    }
+    SetEnvironmentVariableW(L"OPAL_TEST_DIR", nullptr);
+}
+
+TEST_F(CurrentDirectory, RelativeToDropsTheSharedDirectories) {
+    struct Case {
+        const wchar_t* base;
+        const wchar_t* path;
+        int answer;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"C:\\a\\b", L"C:\\a\\c\\d.txt", 1, L"..\\c\\d.txt"},
+        {L"C:\\a", L"C:\\a\\b\\c.txt", 1, L"b\\c.txt"},
+        {L"C:\\A\\B", L"c:\\a\\b\\c.txt", 1, L"c.txt"},
+        {L"C:\\opal-path-work", L"x\\y.txt", 1, L"x\\y.txt"},
+        {L"C:\\a", L"D:\\b.txt", 0, L"#"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::wstring(c.base) + L" -> " + c.path);
+        Result r = Capture([&](wchar_t* out) { return opal_Path_RelativeTo(c.base, c.path, out, kCap); });
+        EXPECT_EQ(c.answer, r.answer);
+        if (c.answer)
+            EXPECT_EQ(c.expected, r.text);
+        else
+            EXPECT_EQ(L'#', r.text[0]) << "destination was written";
+    }
+}
+
+// ---- compacting --------------------------------------------------------------
+
+TEST(PathCompactPath, ShortensToTheWidthWithAnEllipsis) {
+    HDC dc = GetDC(nullptr);
+    ASSERT_NE(nullptr, dc);
+    const wchar_t* path = L"C:\\a very long folder name\\another long folder\\report.pdf";
+    Result wide = Capture([&](wchar_t* out) { return opal_PathCompactPath(dc, path, 10000, kCap, out); });
+    EXPECT_NE(0, wide.answer);
+    EXPECT_EQ(path, wide.text);
+
+    Result narrow = Capture([&](wchar_t* out) { return opal_PathCompactPath(dc, path, 120, kCap, out); });
+    EXPECT_NE(0, narrow.answer);
+    EXPECT_LT(narrow.text.size(), wcslen(path));
+    EXPECT_NE(std::wstring::npos, narrow.text.find(L"...")) << narrow.text;
+    ReleaseDC(nullptr, dc);
+}
+
+}  // namespace
