@@ -138,6 +138,7 @@ TEST_F(ManagerTest, TempFilesAreNewEmptyFilesInTheFolder) {
         {L"C:\\elsewhere\\elf", L"elf"},  // nor is a rooted one
         {L"ends\\", L""},                 // no name part: like no prefix, still in the folder
         {L"/", L""},
+        {L"..", L"."},                    // a name, not the parent folder
         {L"", nullptr},                   // refused
     };
     OrvexTempFileManager manager(L"files");
