@@ -2,7 +2,6 @@
 // named "pid_" and a process id, and deletes those whose process has ended.
 
 #include <string>
-#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/filename.h>
@@ -52,26 +51,21 @@ bool ReadProcessId(const wxString& candidate, bool signedIds, int* id) {
 
 }  // namespace
 
-std::vector<std::wstring> SweepProcessFolders(const wchar_t* root, SweepRules rules) {
+void SweepProcessFolders(const wchar_t* root, SweepRules rules) {
     wxArrayString candidates;
     fs::TraverseDirectory(root, &candidates, nullptr, CollectProcessFolder, nullptr, 1, 1, fs::LinkWalk::DoNotDescend);
 
     const int self = static_cast<int>(wxGetProcessId());
-    std::vector<std::wstring> removed;
     for (const wxString& candidate : candidates) {
         int id = 0;
         if (!ReadProcessId(candidate, rules.signedIds, &id)) continue;
         if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;
         const std::wstring path = candidate.ToStdWstring();
-        if (opal_Directory_Delete(path.c_str()) == 1) {
-            removed.push_back(path);
-        } else {
+        if (opal_Directory_Delete(path.c_str()) != 1)
             orvex::trace::WriteErrorReport(opal::ModuleTracer(),
                                            L"OrvexTempFileManager::CleanUp failed to delete directory %ls",
                                            path.c_str());
-        }
     }
-    return removed;
 }
 
 TempFolderCleaner::TempFolderCleaner() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace opal::temp {
 
@@ -32,8 +31,8 @@ struct SweepRules {
 // Removes the process folders below root, at any depth, whose process no
 // longer runs (and this process's own when the rules say so). Folders that
 // are links, or lie below a link, are never candidates. Failed deletions are
-// reported and skipped. Answers the folders it removed.
-std::vector<std::wstring> SweepProcessFolders(const wchar_t* root, SweepRules rules);
+// reported and skipped.
+void SweepProcessFolders(const wchar_t* root, SweepRules rules);
 
 // The module-level sweeper: its root is the system temporary folder joined
 // with the default prefix, settled once when it is created at load. Creation
