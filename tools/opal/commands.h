@@ -5,5 +5,6 @@ namespace opaltool {
 
 int RunInfo(int argc, wchar_t** argv);
 int RunPath(int argc, wchar_t** argv);
+int RunTrace(int argc, wchar_t** argv);
 
 }  // namespace opaltool

@@ -11,6 +11,8 @@ namespace {
 const Command kCommands[] = {
     {L"info", L"", L"the library's and this program's paths and system facts", RunInfo},
     {L"path", L"OPERATION ARGS...", L"run a path operation (opal path help lists them)", RunPath},
+    {L"trace", L"show|set|setup ARGS...",
+     L"show or change a process's tracer settings block; switch tracing on or off for an executable", RunTrace},
 };
 
 int Help() {
