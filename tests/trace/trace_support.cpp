@@ -256,7 +256,7 @@ int Run(const std::wstring& program, const std::vector<std::wstring>& args, std:
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = writeEnd;
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = writeEnd;
     std::wstring line = CommandLineOf(program, args);
     PROCESS_INFORMATION info{};
     const BOOL ok = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,

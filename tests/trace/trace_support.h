@@ -83,7 +83,7 @@ private:
 };
 
 // Runs a program with arguments (each quoted), collecting its standard
-// output; answers its exit code, or -1 when it cannot be started or does not
+// output and error; answers its exit code, or -1 when it cannot be started or does not
 // end within the time.
 int Run(const std::wstring& program, const std::vector<std::wstring>& args, std::string* output = nullptr,
         DWORD timeoutMs = 60000);

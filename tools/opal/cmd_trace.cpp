@@ -21,7 +21,7 @@ using orvex::trace::TracerSettings;
 
 constexpr wchar_t kShowUsage[] = L"trace show [--pid N]";
 constexpr wchar_t kSetUsage[] = L"trace set --pid N [--level L] [--mode M] [--log PATH]";
-constexpr wchar_t kSetupUsage[] = L"trace setup EXE LOGPATH | trace setup EXE --off";
+constexpr wchar_t kSetupUsage[] = L"trace setup EXE (LOGPATH | --off)";
 
 bool ParseInt(const wchar_t* text, long long low, long long high, long long& value) {
     if (text == nullptr || *text == L'\0') return false;
