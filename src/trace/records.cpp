@@ -120,6 +120,7 @@ void WriteException(Tracer* tracer, const wchar_t* format, ...) {
 void Tracer::WriteFileBlock(const wchar_t* tag, const wchar_t* path, std::int32_t level) const {
     const TracerSettings* block = m_Block;
     if (tag == nullptr || path == nullptr || block == nullptr || detail::ReadInt(block->Level) == 0) return;
+    if (!IsLevelOn(level)) return;  // no line of the block could pass
     const std::size_t tagLength = std::wcslen(tag);
     if (tagLength > kLongestTag) return;  // its tag lines would not fit a message
     const std::wstring tagText(tag, tagLength);

@@ -170,7 +170,8 @@ void WriteScriptError(Tracer* tracer, const wchar_t* format, ...) {
 }
 
 void WriteScriptProcessor(Tracer* tracer, const wchar_t* format, ...) {
-    if (format == nullptr || tracer == nullptr || !tracer->IsEnabled()) return;
+    // Only a level-3 record can be written: nothing is formatted otherwise.
+    if (format == nullptr || tracer == nullptr || !tracer->IsLevelOn(kTrace)) return;
     std::vector<wchar_t> message(kMessageUnits);
     va_list args;
     va_start(args, format);

@@ -88,13 +88,26 @@ TEST(LogFile, WriteLogAtFollowsTheLevelTable) {
     EXPECT_TRUE(orvex::trace::LevelPasses(4, 4));
 }
 
+// The lines "L<level> m<message>" of the level table that pass.
+std::vector<std::string> LevelTableLines() {
+    std::vector<std::string> lines;
+    for (int level = -1; level <= 5; ++level)
+        for (int message = 0; message <= 5; ++message)
+            if (orvex::trace::LevelPasses(level, message))
+                lines.push_back("L" + std::to_string(level) + " m" + std::to_string(message));
+    return lines;
+}
+
 TEST(Console, PrintsInMode3OnlyWithALineBreak) {
     // The child writes "console one" with PrintConsole and "console two"
     // at level 2 under Level 3 and OutputMode 3; a level-4 line, and a line
-    // after switching to mode 2, do not appear.
+    // after switching to mode 2, do not appear. Then PrintConsoleAt goes
+    // through the level table.
     std::string out;
     ASSERT_EQ(0, tracetest::Run(tracetest::ChildProgram(), {L"console"}, &out));
-    EXPECT_EQ("console one\r\nconsole two\r\n", out);
+    std::string expected = "console one\r\nconsole two\r\n";
+    for (const auto& line : LevelTableLines()) expected += line + "\r\n";
+    EXPECT_EQ(expected, out);
 }
 
 // Runs the child as its debugger and collects its debug strings.
@@ -159,10 +172,15 @@ std::vector<std::string> DebugStringsOf(const std::vector<std::wstring>& args) {
 
 TEST(Debugger, EachRecordComesAsALineBreakAndItsText) {
     // Under Level 3: DebugOutput always writes; DebugOutputAt writes level 1
-    // and level 3 (whatever OutputMode says), not level 4, and nothing once
-    // the block is gone.
-    const std::vector<std::string> expected = {"\n", "free text", "\n", "level one",
-                                               "\n", "level three in any mode", "\n", "free text without a block"};
+    // and level 3 (whatever OutputMode says), not level 4, then goes through
+    // the level table, and writes nothing once the block is gone.
+    std::vector<std::string> expected = {"\n", "free text", "\n", "level one", "\n", "level three in any mode"};
+    for (const auto& line : LevelTableLines()) {
+        expected.push_back("\n");
+        expected.push_back(line);
+    }
+    expected.push_back("\n");
+    expected.push_back("free text without a block");
     EXPECT_EQ(expected, DebugStringsOf({L"debug"}));
 }
 

@@ -1,7 +1,7 @@
 // The tracer tests' child process: writes through a tracer of its own the
 // way a test running it needs, one mode per run.
-//   console                 the console writer under Level 3
-//   debug                   the debugger writers under Level 3
+//   console                 the console writer under Level 3, then its level table
+//   debug                   the debugger writers under Level 3, then their level table
 //   eventlog                the event-log writer under Level 5, levels 1 to 5
 //   append LOG INDEX COUNT  COUNT records into LOG
 //   window                  a top-level window until ended
@@ -45,6 +45,19 @@ int Window() {
     return 0;
 }
 
+// One line "L<level> m<message>" for each pair of the level table, written
+// by `write` when the level test lets it through.
+void LevelTable(Tracer& tracer, void (Tracer::*write)(const wchar_t*, std::int32_t) const) {
+    for (std::int32_t level = -1; level <= 5; ++level) {
+        tracer.SetLevel(level);
+        for (std::int32_t message = 0; message <= 5; ++message) {
+            const std::wstring line = L"L" + std::to_wstring(level) + L" m" + std::to_wstring(message);
+            (tracer.*write)(line.c_str(), message);
+        }
+    }
+    tracer.SetLevel(3);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -61,6 +74,8 @@ int wmain(int argc, wchar_t** argv) {
         tracer.PrintConsoleAt(L"not at level 4", 4);
         tracer.SetOutputMode(orvex::trace::kOutputLogFile);
         tracer.PrintConsole(L"not in mode 2");
+        tracer.SetOutputMode(orvex::trace::kOutputConsole);
+        LevelTable(tracer, &Tracer::PrintConsoleAt);
         return 0;
     }
     if (mode == L"debug") {
@@ -70,6 +85,7 @@ int wmain(int argc, wchar_t** argv) {
         tracer.DebugOutputAt(L"level four", 4);
         tracer.SetOutputMode(orvex::trace::kOutputConsole);
         tracer.DebugOutputAt(L"level three in any mode", 3);
+        LevelTable(tracer, &Tracer::DebugOutputAt);
         tracer.Detach();
         tracer.DebugOutputAt(L"no block", 1);
         orvex::trace::DebugOutput(L"free text without a block");
