@@ -5,7 +5,11 @@
 # 1 to 5 under Level 5; level 3 never reaches the event log.
 # usage: eventlog_wine.sh RUNNER CHILD
 set -u
-out=$(WINEDEBUG=-all,err+eventlog,warn+eventlog,trace+eventlog "$1" "$2" eventlog 2>&1 >/dev/null | tr -d '\r')
+# Into a file, not a pipe: Wine's own services may keep the stream open.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+WINEDEBUG=-all,err+eventlog,warn+eventlog,trace+eventlog "$1" "$2" eventlog >/dev/null 2>"$log"
+out=$(tr -d '\r' <"$log")
 status=0
 expect() {
     if ! printf '%s\n' "$out" | grep -q "$1"; then
