@@ -3,6 +3,8 @@
 
 #include "frame/module.h"
 
+#include "trace/tracer.h"
+
 namespace opal::frame {
 namespace {
 HMODULE g_module = nullptr;
@@ -17,11 +19,14 @@ void StartUp() {
     // 2. Support-settings holder: assertion hook and wxWidgets logging off.
     // 3. Temporary-folder prefix.
     // 4. Stale temporary-folder sweep.
-    // 5. Module tracer.
+    // 5. Module tracer: this process's settings block, created from the
+    //    registry when it is new.
+    opal::ModuleTracer()->Attach(::GetCurrentProcessId());
 }
 
 void ShutDown() {
-    // 5. Module tracer detaches first.
+    // 5. Module tracer detaches first: reports made from here on write nothing.
+    opal::ModuleTracer()->Detach();
     // 4. Sweep again, this process's own folder included.
     // 3. Temporary-folder prefix released.
     // 2. Support-directory settings destroyed.

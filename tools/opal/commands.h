@@ -7,5 +7,6 @@ int RunInfo(int argc, wchar_t** argv);
 int RunPath(int argc, wchar_t** argv);
 int RunLs(int argc, wchar_t** argv);
 int RunRmtree(int argc, wchar_t** argv);
+int RunTrace(int argc, wchar_t** argv);
 
 }  // namespace opaltool
