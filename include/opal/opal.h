@@ -106,7 +106,9 @@ OPAL_FUNC(int) opal_Directory_Delete(const opal_char* directory);
 
 /* ---- Tracer -------------------------------------------------------------- */
 
-/* This process's tracer settings block; null when it is not mapped. */
+/* This process's tracer settings block, read and written in place; null
+   when it is not mapped. Its layout (2620 bytes) is orvex::trace::TracerSettings
+   in opal/tracer.h. */
 OPAL_FUNC(void*) opal_GetTracerMemBlock(void);
 
 #endif /* OPAL_OPAL_H */

@@ -7,6 +7,7 @@
 
 #include "frame/support_holder.h"
 #include "temp/temp_folders.h"
+#include "trace/tracer.h"
 
 namespace opal::frame {
 namespace {
@@ -31,11 +32,14 @@ void StartUp() {
     } catch (...) {
         // No step can make the load fail; without a cleaner nothing is swept.
     }
-    // 5. Module tracer.
+    // 5. Module tracer: this process's settings block, created from the
+    //    registry when it is new.
+    opal::ModuleTracer()->Attach(::GetCurrentProcessId());
 }
 
 void ShutDown() {
-    // 5. Module tracer detaches first.
+    // 5. Module tracer detaches first: reports made from here on write nothing.
+    opal::ModuleTracer()->Detach();
     // 4. Sweep again, this process's own folder included.
     g_cleaner.reset();
     // 3. Temporary-folder prefix released.

@@ -1,19 +1,14 @@
-// Placeholder of the tracer's interface until the tracer lands: the error
-// report that the rest of the library calls, and the module tracer.
+// The tracer as the rest of the library sees it: the tracer's public header
+// (opal/tracer.h, also carried by other modules) and the library's own
+// module tracer.
 #pragma once
 
-namespace orvex::trace {
-
-class Tracer;
-
-// printf-style wide format ("%ls" for wide texts); writes nothing yet.
-void WriteErrorReport(Tracer* tracer, const wchar_t* format, ...);
-
-}  // namespace orvex::trace
+#include "opal/tracer.h"
 
 namespace opal {
 
-// The library's own tracer, attached at load and detached at unload.
+// The library's own tracer, attached last at load and detached first at
+// unload; never null. Pass it to orvex::trace::WriteErrorReport.
 orvex::trace::Tracer* ModuleTracer();
 
 }  // namespace opal

@@ -8,5 +8,6 @@ int RunPath(int argc, wchar_t** argv);
 int RunLs(int argc, wchar_t** argv);
 int RunRmtree(int argc, wchar_t** argv);
 int RunTemp(int argc, wchar_t** argv);
+int RunTrace(int argc, wchar_t** argv);
 
 }  // namespace opaltool

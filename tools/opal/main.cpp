@@ -16,6 +16,8 @@ const Command kCommands[] = {
     {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed",
      RunRmtree},
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
+    {L"trace", L"show|set|setup ARGS...",
+     L"show or change a process's tracer settings block; switch tracing on or off for an executable", RunTrace},
 };
 
 int Help() {

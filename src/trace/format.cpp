@@ -1,0 +1,96 @@
+// The tracer's formatter: the runtime's wide formatter with the
+// invalid-parameter handler swapped around it.
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <mutex>
+
+#include "trace/detail.h"
+
+namespace orvex::trace::detail {
+namespace {
+
+// Serialises the swaps of all modules of the process; null when the mutex
+// cannot be had, in which case this module's own lock serves.
+HANDLE ProcessSwapLock() {
+    static const opal::ScopedHandle lock(::CreateMutexW(
+        nullptr, FALSE, (L"OrvexTracerInvalidParameter" + std::to_wstring(::GetCurrentProcessId())).c_str()));
+    return lock.get();
+}
+
+std::mutex& ModuleSwapLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+void __cdecl IgnoreInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, std::uintptr_t) {}
+
+InvalidParameterSetter RuntimeInvalidParameterSetter() {
+#if defined(_UCRT)
+    return &::_set_invalid_parameter_handler;
+#else
+    // Linked against msvcrt.dll, _set_invalid_parameter_handler is a stand-in
+    // of the import library that msvcrt.dll's functions never consult. The
+    // real one, where the runtime has it, belongs to the module that holds
+    // the formatter.
+    using Formatter = int(__cdecl*)(wchar_t*, std::size_t, std::size_t, const wchar_t*, va_list);
+    static const InvalidParameterSetter setter = [] {
+        const Formatter kFormatter = &::_vsnwprintf_s;
+        HMODULE runtime = nullptr;
+        if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  reinterpret_cast<LPCWSTR>(kFormatter), &runtime))
+            return InvalidParameterSetter{};
+        return reinterpret_cast<InvalidParameterSetter>(
+            reinterpret_cast<void*>(::GetProcAddress(runtime, "_set_invalid_parameter_handler")));
+    }();
+    return setter;
+#endif
+}
+
+IgnoreInvalidParameterScope::IgnoreInvalidParameterScope(InvalidParameterSetter setter) : setter_(setter) {
+    if (setter_ == nullptr) return;
+    lock_ = ProcessSwapLock();
+    if (lock_ != nullptr) {
+        const DWORD wait = ::WaitForSingleObject(lock_, INFINITE);
+        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) lock_ = nullptr;
+    }
+    if (lock_ == nullptr) {
+        ModuleSwapLock().lock();
+        localLock_ = true;
+    }
+    previous_ = setter_(&IgnoreInvalidParameter);
+}
+
+IgnoreInvalidParameterScope::~IgnoreInvalidParameterScope() {
+    if (setter_ == nullptr) return;
+    setter_(previous_);
+    if (localLock_)
+        ModuleSwapLock().unlock();
+    else
+        ::ReleaseMutex(lock_);
+}
+
+void FormatText(wchar_t* dest, std::size_t units, const wchar_t* format, va_list args) {
+    if (dest == nullptr || units == 0) return;
+    dest[0] = L'\0';
+    if (format == nullptr) return;
+    const int savedErrno = errno;
+    int written = 0;
+    {
+        IgnoreInvalidParameterScope ignore;
+        errno = 0;
+        written = ::_vsnwprintf_s(dest, units, _TRUNCATE, format, args);
+    }
+    // A cut result answers -1 too but leaves errno alone; a rejected format
+    // sets EINVAL and may leave the text before the fault: drop it.
+    if (written < 0 && errno == EINVAL) dest[0] = L'\0';
+    dest[units - 1] = L'\0';
+    errno = savedErrno;
+}
+
+}  // namespace orvex::trace::detail

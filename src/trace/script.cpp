@@ -1,0 +1,186 @@
+// The script-processor alert: the script error file, its viewer and the
+// script processor's log records.
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "trace/detail.h"
+
+namespace orvex::trace {
+namespace {
+
+// The viewer's command line must fit 259 characters.
+constexpr std::size_t kLongestCommandLine = kTextUnits - 1;
+
+std::wstring SystemNotepad() {
+    wchar_t directory[MAX_PATH] = {};
+    const UINT n = ::GetSystemDirectoryW(directory, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::wstring();
+    return std::wstring(directory, n) + L"\\notepad.exe";
+}
+
+// The text quoted when it holds a space, as PathQuoteSpacesW does; empty
+// when the quoted text would not fit a path buffer.
+std::wstring QuoteSpaces(const std::wstring& text) {
+    if (text.size() >= MAX_PATH) return std::wstring();
+    wchar_t buffer[MAX_PATH] = {};
+    text.copy(buffer, text.size());
+    ::PathQuoteSpacesW(buffer);
+    if (std::wcschr(buffer, L' ') != nullptr && buffer[0] != L'"') return std::wstring();
+    return buffer;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM argument) {
+    auto* search = reinterpret_cast<WindowSearch*>(argument);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+bool IsImage(HANDLE process, const std::wstring& image) {
+    std::vector<wchar_t> path(32768);
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!::QueryFullProcessImageNameW(process, 0, path.data(), &size)) return false;
+    return !image.empty() && ::CompareStringOrdinal(path.data(), static_cast<int>(size), image.c_str(),
+                                                    static_cast<int>(image.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+void Tracer::SetScriptErrorFile(const wchar_t* path) {
+    if (!CloseErrorViewer()) return;
+    if (m_Block == nullptr || path == nullptr) return;
+    const std::size_t length = std::wcslen(path);
+    if (length + 1 <= kPathUnits) detail::StoreField(m_Block->ScriptErrorFile, path, length);
+}
+
+void Tracer::SetScriptFile(const wchar_t* name) {
+    if (m_Block == nullptr || name == nullptr) return;
+    const std::size_t length = std::wcslen(name);
+    if (length + 1 <= kPathUnits) detail::StoreField(m_Block->ScriptFile, name, length);
+}
+
+void Tracer::SetCommandName(const wchar_t* name) {
+    if (m_Block == nullptr || name == nullptr) return;
+    const std::size_t length = std::wcslen(name);
+    if (length + 1 <= kTextUnits) detail::StoreField(m_Block->CommandName, name, length);
+}
+
+bool Tracer::HasScriptErrorFile() const {
+    return m_Block != nullptr && !detail::FieldIsEmpty(m_Block->ScriptErrorFile);
+}
+
+void Tracer::AppendScriptErrorText(const wchar_t* text) const {
+    if (text == nullptr || m_Block == nullptr || detail::FieldIsEmpty(m_Block->ScriptErrorFile)) return;
+    const std::wstring path = detail::FieldText(m_Block->ScriptErrorFile);
+    if (!path.empty()) detail::AppendRecord(path.c_str(), text);
+}
+
+void Tracer::StopScriptProcessing() {
+    if (m_Block == nullptr || detail::FieldIsEmpty(m_Block->ScriptErrorFile)) return;
+    const std::wstring path = detail::FieldText(m_Block->ScriptErrorFile);
+    if (path.empty() || ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    AppendScriptError(this, L"\nStop script processing.");
+
+    wchar_t longPath[MAX_PATH] = {};
+    const DWORD n = ::GetLongPathNameW(path.c_str(), longPath, MAX_PATH);
+    const std::wstring shown = n > 0 && n < MAX_PATH ? std::wstring(longPath, n) : path;
+    const std::wstring program = QuoteSpaces(L"notepad.exe");
+    const std::wstring file = QuoteSpaces(shown);
+    if (file.empty()) return;
+    std::wstring commandLine = program + L" " + file;
+    if (commandLine.size() > kLongestCommandLine) return;  // no viewer for a line that does not fit
+
+    // The system's own Notepad by its full path: a search by name would try
+    // the current directory first.
+    const std::wstring application = SystemNotepad();
+    if (application.empty()) return;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &started))
+        return;
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    SaveViewerProcessId(started.dwProcessId);
+}
+
+bool Tracer::CloseErrorViewer() const {
+    DWORD viewer = 0;
+    {
+        opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
+        if (!key) return false;
+        viewer = detail::ReadNumber(key.get(), (ExecutableName() + L"_pid").c_str());
+    }
+    if (viewer == 0) return true;
+    SaveViewerProcessId(0);
+    if (viewer == ::GetCurrentProcessId()) return true;
+
+    // The handle keeps the id from being reused while it is held. Ids are
+    // reused: a process that cannot be opened, or whose image is not the
+    // system's Notepad, is not the viewer, which has therefore ended.
+    opal::ScopedHandle process(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, viewer));
+    if (!process || !IsImage(process.get(), SystemNotepad())) return true;
+
+    WindowSearch search{viewer, nullptr};
+    ::EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) return true;
+    if (!::SendMessageTimeoutW(search.found, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_BLOCK, 5000, nullptr)) return false;
+    return ::WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0;
+}
+
+// ---- Free operations ------------------------------------------------------------
+
+void AppendScriptError(Tracer* tracer, const wchar_t* format, ...) {
+    if (format == nullptr || tracer == nullptr || !tracer->HasScriptErrorFile()) return;
+    std::vector<wchar_t> text(kMessageUnits);
+    va_list args;
+    va_start(args, format);
+    detail::FormatText(text.data(), text.size(), format, args);
+    va_end(args);
+    tracer->AppendScriptErrorText(text.data());
+}
+
+void WriteScriptError(Tracer* tracer, const wchar_t* format, ...) {
+    if (format == nullptr || tracer == nullptr || !tracer->HasScriptErrorFile()) return;
+    std::vector<wchar_t> message(kMessageUnits);
+    va_list args;
+    va_start(args, format);
+    detail::FormatText(message.data(), message.size(), format, args);
+    va_end(args);
+    const TracerSettings* block = tracer->GetBlock();
+    if (block == nullptr) return;
+    if (!detail::FieldIsEmpty(block->ScriptFile))
+        AppendScriptError(tracer, L"\nScript file name: '%ls'.", detail::FieldText(block->ScriptFile).c_str());
+    if (!detail::FieldIsEmpty(block->CommandName))
+        AppendScriptError(tracer, L"Command name: '%ls'.", detail::FieldText(block->CommandName).c_str());
+    tracer->AppendScriptErrorText(message.data());
+}
+
+void WriteScriptProcessor(Tracer* tracer, const wchar_t* format, ...) {
+    // Only a level-3 record can be written: nothing is formatted otherwise.
+    if (format == nullptr || tracer == nullptr || !tracer->IsLevelOn(kTrace)) return;
+    std::vector<wchar_t> message(kMessageUnits);
+    va_list args;
+    va_start(args, format);
+    detail::FormatText(message.data(), message.size(), format, args);
+    va_end(args);
+    const std::wstring record = std::wstring(L"Script Processor:\n") + message.data();
+    const TracerSettings* block = tracer->GetBlock();
+    if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer->IsLevelOn(kTrace))
+        tracer->WriteLog(record.c_str());
+}
+
+}  // namespace orvex::trace

@@ -1,0 +1,301 @@
+// The script-processor alert: the error file's lines, the setters' limits,
+// the processor's log records, and the viewer under Wine: Notepad started on
+// the file and closed by the next file, and ids that are not the viewer.
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "opal/tracer.h"
+#include "trace/trace_support.h"
+
+namespace {
+
+using orvex::trace::kOutputLogFile;
+using tracetest::ReadBytes;
+using tracetest::ScratchTracer;
+using tracetest::TracerRegistry;
+
+std::wstring SystemNotepad() {
+    wchar_t dir[MAX_PATH];
+    UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
+    return std::wstring(dir, n) + L"\\notepad.exe";
+}
+
+std::wstring ImageOf(HANDLE process) {
+    wchar_t path[MAX_PATH * 4];
+    DWORD size = MAX_PATH * 4;
+    return ::QueryFullProcessImageNameW(process, 0, path, &size) ? std::wstring(path, size) : std::wstring();
+}
+
+// The command line another process was started with, from its process
+// parameters.
+std::wstring CommandLineOf(HANDLE process) {
+    using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic{};
+    if (!query || query(process, ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) return L"?";
+    PEB peb{};
+    RTL_USER_PROCESS_PARAMETERS params{};
+    if (!::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof(peb), nullptr) ||
+        !::ReadProcessMemory(process, peb.ProcessParameters, &params, sizeof(params), nullptr))
+        return L"?";
+    std::wstring line(params.CommandLine.Length / sizeof(wchar_t), L'\0');
+    if (!::ReadProcessMemory(process, params.CommandLine.Buffer, line.data(), params.CommandLine.Length, nullptr))
+        return L"?";
+    return line;
+}
+
+struct WindowSearch {
+    DWORD id;
+    HWND found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM arg) {
+    auto* search = reinterpret_cast<WindowSearch*>(arg);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != search->id || !::IsWindowVisible(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND WindowOf(DWORD processId) {
+    WindowSearch search{processId, nullptr};
+    ::EnumWindows(&FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool IsSystemNotepad(HANDLE process) {
+    return ::CompareStringOrdinal(ImageOf(process).c_str(), -1, SystemNotepad().c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// A process's window, once it has one (up to 20 s).
+HWND AwaitWindow(HANDLE process, DWORD processId) {
+    ::WaitForInputIdle(process, 20000);
+    for (int i = 0; i < 200; ++i) {
+        if (HWND window = WindowOf(processId)) return window;
+        ::Sleep(100);
+    }
+    return nullptr;
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry_.SetNumber(TracerRegistry::PidValue(), 0);  // the key exists, no viewer
+    }
+    void TearDown() override {
+        for (HANDLE viewer : viewers_) {
+            if (::WaitForSingleObject(viewer, 0) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "a viewer was left open";
+                ::TerminateProcess(viewer, 1);
+                ::WaitForSingleObject(viewer, 5000);
+            }
+            ::CloseHandle(viewer);
+        }
+    }
+    // The viewer whose id the registry holds now, kept to check that it ends.
+    HANDLE Viewer() {
+        const DWORD id = registry_.Number(TracerRegistry::PidValue());
+        if (id == 0) return nullptr;
+        HANDLE process = ::OpenProcess(
+            SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, id);
+        if (process) viewers_.push_back(process);
+        return process;
+    }
+    std::wstring NewErrorFile(const std::wstring& folder, const std::string& content) {
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        const std::wstring path = folder + L"\\err" + std::to_wstring(++files_) + L".txt";
+        tracetest::WriteBytes(path, content);
+        return path;
+    }
+
+    TracerRegistry registry_;
+    std::vector<HANDLE> viewers_;
+    int files_ = 0;
+};
+
+TEST_F(ScriptTest, ErrorEntryLines) {
+    ScratchTracer scratch(0);
+    const std::wstring file = tracetest::NewPath(L"err", L".txt");
+    scratch.tracer.SetScriptErrorFile(file.c_str());
+    EXPECT_TRUE(scratch.tracer.HasScriptErrorFile());
+    scratch.tracer.SetScriptFile(L"a.scr");
+    scratch.tracer.SetCommandName(L"Open");
+    orvex::trace::WriteScriptError(&scratch.tracer, L"Bad value %d", 7);
+    EXPECT_EQ("\r\n\r\nScript file name: 'a.scr'.\r\nCommand name: 'Open'.\r\nBad value 7", ReadBytes(file));
+
+    const std::wstring bare = tracetest::NewPath(L"err", L".txt");
+    scratch.tracer.SetScriptErrorFile(bare.c_str());
+    scratch.tracer.SetScriptFile(L"");
+    scratch.tracer.SetCommandName(L"");
+    orvex::trace::WriteScriptError(&scratch.tracer, L"Bad value %d", 7);
+    orvex::trace::AppendScriptError(&scratch.tracer, L"note %ls", L"n");
+    scratch.tracer.AppendScriptErrorText(L"text");
+    EXPECT_EQ("\r\nBad value 7\r\nnote n\r\ntext", ReadBytes(bare));
+}
+
+TEST_F(ScriptTest, NoErrorFileNoEntries) {
+    ScratchTracer scratch(3);
+    EXPECT_FALSE(scratch.tracer.HasScriptErrorFile());
+    orvex::trace::WriteScriptError(&scratch.tracer, L"lost");
+    scratch.tracer.StopScriptProcessing();
+    EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue()));
+
+    // A file that does not exist: no stop note, no viewer.
+    const std::wstring missing = tracetest::NewPath(L"missing", L".txt");
+    scratch.tracer.SetScriptErrorFile(missing.c_str());
+    scratch.tracer.StopScriptProcessing();
+    EXPECT_FALSE(tracetest::Exists(missing));
+    EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue()));
+}
+
+TEST_F(ScriptTest, SetterLimits) {
+    ScratchTracer scratch;
+    struct Case {
+        void (orvex::trace::Tracer::*set)(const wchar_t*);
+        wchar_t* field;
+        std::size_t longest;
+    } const cases[] = {
+        {&orvex::trace::Tracer::SetScriptFile, scratch.block().ScriptFile, 260},
+        {&orvex::trace::Tracer::SetCommandName, scratch.block().CommandName, 259},
+        {&orvex::trace::Tracer::SetScriptErrorFile, scratch.block().ScriptErrorFile, 260},
+    };
+    for (const auto& c : cases) {
+        const std::wstring fits(c.longest, L'f'), tooLong(c.longest + 1, L'g');
+        (scratch.tracer.*c.set)(fits.c_str());
+        EXPECT_EQ(fits, c.field) << c.longest;
+        (scratch.tracer.*c.set)(tooLong.c_str());
+        EXPECT_EQ(fits, c.field) << c.longest;
+        (scratch.tracer.*c.set)(nullptr);
+        EXPECT_EQ(fits, c.field) << c.longest;
+    }
+}
+
+TEST_F(ScriptTest, ScriptProcessorRecords) {
+    const std::wstring log = tracetest::NewPath(L"processor");
+    ScratchTracer scratch(3, kOutputLogFile, log);
+    orvex::trace::WriteScriptProcessor(&scratch.tracer, L"step %d", 4);
+    EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadBytes(log));
+    for (std::int32_t level : {4, 2, 0}) {
+        scratch.tracer.SetLevel(level);
+        orvex::trace::WriteScriptProcessor(&scratch.tracer, L"not at %d", level);
+    }
+    EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadBytes(log));
+}
+
+TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
+    ScratchTracer scratch;
+    const std::wstring spaced = NewErrorFile(tracetest::TestFolder() + L"\\My Files", "first error");
+    scratch.tracer.SetScriptErrorFile(spaced.c_str());
+    scratch.tracer.StopScriptProcessing();
+    EXPECT_EQ("first error\r\n\r\nStop script processing.", ReadBytes(spaced));
+
+    HANDLE viewer = Viewer();
+    ASSERT_NE(nullptr, viewer) << "no viewer id stored";
+    EXPECT_TRUE(IsSystemNotepad(viewer)) << ImageOf(viewer);
+    EXPECT_EQ(L"notepad.exe \"" + spaced + L"\"", CommandLineOf(viewer));
+    ASSERT_NE(nullptr, AwaitWindow(viewer, ::GetProcessId(viewer)));
+
+    const std::wstring next = NewErrorFile(tracetest::TestFolder(), "");
+    scratch.tracer.SetScriptErrorFile(next.c_str());
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(viewer, 0)) << "Notepad was not closed";
+    EXPECT_EQ(next, scratch.block().ScriptErrorFile);
+    EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue()));
+
+    // A path without a space stands unquoted.
+    scratch.tracer.StopScriptProcessing();
+    HANDLE second = Viewer();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(L"notepad.exe " + next, CommandLineOf(second));
+    ASSERT_NE(nullptr, AwaitWindow(second, ::GetProcessId(second)));
+    EXPECT_TRUE(scratch.tracer.CloseErrorViewer());
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(second, 0));
+}
+
+TEST_F(ScriptTest, NotepadPlantedInTheCurrentDirectoryIsNotStarted) {
+    const std::wstring planted = tracetest::TestFolder() + L"\\planted";
+    ::CreateDirectoryW(planted.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(tracetest::ChildProgram().c_str(), (planted + L"\\notepad.exe").c_str(), FALSE));
+    ScratchTracer scratch;
+    const std::wstring file = NewErrorFile(tracetest::TestFolder(), "");
+    scratch.tracer.SetScriptErrorFile(file.c_str());
+
+    wchar_t cwd[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, cwd);
+    ASSERT_TRUE(::SetCurrentDirectoryW(planted.c_str()));
+    scratch.tracer.StopScriptProcessing();
+    ::SetCurrentDirectoryW(cwd);
+
+    HANDLE viewer = Viewer();
+    ASSERT_NE(nullptr, viewer);
+    EXPECT_TRUE(IsSystemNotepad(viewer)) << ImageOf(viewer);
+    ASSERT_NE(nullptr, AwaitWindow(viewer, ::GetProcessId(viewer)));
+    EXPECT_TRUE(scratch.tracer.CloseErrorViewer());
+}
+
+TEST_F(ScriptTest, ViewerCommandLineMustFit259Characters) {
+    ScratchTracer scratch;
+    const std::wstring folder = tracetest::TestFolder();
+    // "notepad.exe " and the path: 12 + 247 = 259 characters fit, 260 do not.
+    for (std::size_t length : {248u, 247u}) {
+        const std::wstring path = folder + L"\\" + std::wstring(length - folder.size() - 5, L'L') + L".txt";
+        ASSERT_EQ(length, path.size());
+        tracetest::WriteBytes(path, "");
+        scratch.tracer.SetScriptErrorFile(path.c_str());
+        scratch.tracer.StopScriptProcessing();
+        EXPECT_EQ("\r\n\r\nStop script processing.", ReadBytes(path)) << length;
+        HANDLE viewer = Viewer();
+        if (length == 248) {
+            EXPECT_EQ(nullptr, viewer) << "a viewer was started for a line of 260 characters";
+            continue;
+        }
+        ASSERT_NE(nullptr, viewer);
+        ASSERT_NE(nullptr, AwaitWindow(viewer, ::GetProcessId(viewer)));
+        EXPECT_TRUE(scratch.tracer.CloseErrorViewer());
+    }
+}
+
+TEST_F(ScriptTest, IdsThatAreNotTheViewerCloseNothing) {
+    ScratchTracer scratch;
+    // A running process with a window whose image is not Notepad: the
+    // viewer has ended and its id been reused.
+    tracetest::ChildProcess other(tracetest::ChildProgram(), {L"window"});
+    ASSERT_TRUE(other.started());
+    HWND window = AwaitWindow(other.handle(), other.id());
+    ASSERT_NE(nullptr, window);
+
+    struct Case {
+        const char* what;
+        DWORD id;
+    } const cases[] = {
+        {"another program", other.id()},
+        {"this process", ::GetCurrentProcessId()},
+        {"no process", tracetest::FreshProcessId()},
+    };
+    for (const auto& c : cases) {
+        orvex::trace::SaveViewerProcessId(c.id);
+        EXPECT_EQ(c.id, registry_.Number(TracerRegistry::PidValue()));
+        EXPECT_TRUE(scratch.tracer.CloseErrorViewer()) << c.what;
+        EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue())) << c.what;
+    }
+    EXPECT_FALSE(other.Ended(500)) << "another program was closed";
+    EXPECT_TRUE(::IsWindow(window));
+}
+
+TEST_F(ScriptTest, WithoutTheTracerKeyTheOldFileStays) {
+    ScratchTracer scratch;
+    scratch.tracer.SetScriptErrorFile(L"C:\\old.txt");
+    if (!registry_.RemoveKey()) GTEST_SKIP() << "the tracer key holds values of others";
+    EXPECT_FALSE(scratch.tracer.CloseErrorViewer());
+    scratch.tracer.SetScriptErrorFile(L"C:\\new.txt");
+    EXPECT_STREQ(L"C:\\old.txt", scratch.block().ScriptErrorFile);
+}
+
+}  // namespace

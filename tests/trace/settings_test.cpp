@@ -1,0 +1,325 @@
+// The settings block: layout and defaults, creation from the registry, a
+// block that exists already, Reload, the setters' limits, Detach, the log's
+// ageing, and OPal.dll's own block.
+
+#include <windows.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "opal/opal.h"
+#include "opal/tracer.h"
+#include "trace/trace_support.h"
+
+namespace {
+
+using orvex::trace::Tracer;
+using orvex::trace::TracerSettings;
+using tracetest::ScratchTracer;
+using tracetest::TracerRegistry;
+
+// Every byte of a block that holds the defaults is zero except Flag's 1.
+void ExpectDefaults(const TracerSettings& block) {
+    TracerSettings expected;
+    std::memset(&expected, 0, sizeof(expected));
+    expected.Flag = 1;
+    EXPECT_EQ(0, std::memcmp(&expected, &block, sizeof(block)))
+        << "Level " << block.Level << " OutputMode " << block.OutputMode << " Flag " << block.Flag;
+}
+
+FILETIME Ago(double days) {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(days * 24 * 3600) * 10000000ULL;
+    FILETIME then;
+    then.dwLowDateTime = t.LowPart;
+    then.dwHighDateTime = t.HighPart;
+    return then;
+}
+
+void SetAllTimes(const std::wstring& path, const FILETIME& when) {
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ::SetFileTime(file, &when, &when, &when);
+    ::CloseHandle(file);
+}
+
+// Age of the file's creation time in units of the FILETIME's high half.
+DWORD CreationAge(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return now.dwHighDateTime - data.ftCreationTime.dwHighDateTime;
+}
+
+TEST(TracerBlock, LevelTestTable) {
+    // Under 4 only information passes; otherwise every message up to the level.
+    struct Case {
+        int level;
+        bool passes[6];  // messages 0 to 5
+    } const cases[] = {
+        {-1, {false, false, false, false, false, false}}, {0, {true, false, false, false, false, false}},
+        {1, {true, true, false, false, false, false}},     {2, {true, true, true, false, false, false}},
+        {3, {true, true, true, true, false, false}},       {4, {false, false, false, false, true, false}},
+        {5, {true, true, true, true, true, true}},         {6, {true, true, true, true, true, true}},
+    };
+    for (const auto& c : cases)
+        for (int m = 0; m <= 5; ++m)
+            EXPECT_EQ(c.passes[m], orvex::trace::LevelPasses(c.level, m)) << "level " << c.level << " message " << m;
+}
+
+TEST(TracerBlock, SectionAndExecutableNames) {
+    EXPECT_EQ(L"OrvexTracerSharedMemory812", orvex::trace::SectionName(812));
+    EXPECT_EQ(L"trace_tests", orvex::trace::ExecutableName());
+}
+
+class TracerRegistryTest : public ::testing::Test {
+protected:
+    TracerRegistry registry_;
+};
+
+TEST_F(TracerRegistryTest, NewBlockWithoutLogValueHoldsTheDefaults) {
+    for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L""}) {
+        if (value)
+            registry_.SetText(TracerRegistry::LogValue(), value);
+        else
+            registry_.Delete(TracerRegistry::LogValue());
+        ScratchTracer scratch;
+        ExpectDefaults(scratch.block());
+        for (int m = 1; m <= 4; ++m) EXPECT_FALSE(scratch.tracer.IsLevelOn(m)) << m;
+        EXPECT_FALSE(scratch.tracer.IsEnabled());
+    }
+}
+
+TEST_F(TracerRegistryTest, NewBlockTakesTheLogValueNamedAfterTheExecutable) {
+    const std::wstring log = tracetest::NewPath(L"v");
+    registry_.SetText(TracerRegistry::LogValue(), log);
+    Tracer tracer(tracetest::FreshProcessId());
+    ASSERT_NE(nullptr, tracer.GetBlock());
+    TracerSettings expected;
+    std::memset(&expected, 0, sizeof(expected));
+    expected.Level = 3;
+    expected.OutputMode = 2;
+    expected.Flag = 1;
+    log.copy(expected.LogFile, log.size());
+    EXPECT_EQ(0, std::memcmp(&expected, tracer.GetBlock(), sizeof(expected)));
+    EXPECT_FALSE(tracetest::Exists(log)) << "the set-up does not create the log";
+}
+
+TEST_F(TracerRegistryTest, LogValueLongerThan259CharactersIsNotTaken) {
+    const std::wstring stem = tracetest::TestFolder() + L"\\";
+    struct Case {
+        std::size_t length;
+        bool taken;
+    } const cases[] = {{259, true}, {260, false}, {400, false}};
+    for (const auto& c : cases) {
+        const std::wstring path = stem + std::wstring(c.length - stem.size(), L'x');
+        registry_.SetText(TracerRegistry::LogValue(), path);
+        ScratchTracer scratch;
+        if (c.taken) {
+            EXPECT_EQ(3, scratch.block().Level) << c.length;
+            EXPECT_EQ(path, scratch.block().LogFile) << c.length;
+        } else {
+            ExpectDefaults(scratch.block());
+        }
+    }
+}
+
+TEST_F(TracerRegistryTest, SecondAttachInTheSameProcessChangesNothing) {
+    registry_.Delete(TracerRegistry::LogValue());
+    const std::uint32_t id = tracetest::FreshProcessId();
+    Tracer first(id);
+    ASSERT_NE(nullptr, first.GetBlock());
+    first.SetLevel(5);
+    first.SetLogFile(L"C:\\kept.log");
+
+    registry_.SetText(TracerRegistry::LogValue(), tracetest::NewPath(L"changed"));
+    Tracer second(id);
+    ASSERT_NE(nullptr, second.GetBlock());
+    EXPECT_EQ(5, second.GetBlock()->Level);
+    EXPECT_STREQ(L"C:\\kept.log", second.GetBlock()->LogFile);
+
+    second.SetLevel(2);
+    std::int32_t level = 0;
+    EXPECT_TRUE(first.GetLevel(level));
+    EXPECT_EQ(2, level) << "both modules trace by the same block";
+
+    // Attaching the same tracer again also finds the block as it is.
+    second.Attach(id);
+    EXPECT_EQ(2, second.GetBlock()->Level);
+}
+
+TEST_F(TracerRegistryTest, SectionThatExistsAlreadyIsUsedAsFound) {
+    const std::wstring log = tracetest::NewPath(L"old");
+    tracetest::WriteBytes(log, "old records");
+    SetAllTimes(log, Ago(4));
+    registry_.SetText(TracerRegistry::LogValue(), log);
+
+    const std::uint32_t id = tracetest::FreshProcessId();
+    HANDLE section = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TracerSettings),
+                                          orvex::trace::SectionName(id).c_str());
+    ASSERT_NE(nullptr, section);
+    auto* raw = static_cast<unsigned char*>(::MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(nullptr, raw);
+    for (std::size_t i = 0; i < sizeof(TracerSettings); ++i) raw[i] = static_cast<unsigned char>(i * 7 + 1);
+    std::vector<unsigned char> before(raw, raw + sizeof(TracerSettings));
+    {
+        Tracer tracer(id);
+        ASSERT_NE(nullptr, tracer.GetBlock());
+        EXPECT_EQ(0, std::memcmp(before.data(), tracer.GetBlock(), before.size()));
+    }
+    EXPECT_EQ("old records", tracetest::ReadBytes(log)) << "no ageing for a block that exists";
+    ::UnmapViewOfFile(raw);
+    ::CloseHandle(section);
+}
+
+TEST_F(TracerRegistryTest, ReloadReplacesTheWholeBlock) {
+    ScratchTracer scratch(5, 3);
+    scratch.tracer.SetFlag(9);
+    scratch.tracer.SetScriptFile(L"a.scr");
+    scratch.tracer.SetCommandName(L"Open");
+    wchar_t* aux = nullptr;
+    ASSERT_TRUE(scratch.tracer.GetAuxiliaryText(aux));
+    aux[0] = L'x';
+
+    const std::wstring log = tracetest::NewPath(L"reload");
+    registry_.SetText(TracerRegistry::LogValue(), log);
+    scratch.tracer.Reload();
+    EXPECT_EQ(3, scratch.block().Level);
+    EXPECT_EQ(2, scratch.block().OutputMode);
+    EXPECT_EQ(1, scratch.block().Flag);
+    EXPECT_EQ(log, scratch.block().LogFile);
+    EXPECT_STREQ(L"", scratch.block().ScriptFile);
+    EXPECT_STREQ(L"", scratch.block().AuxiliaryText);
+
+    scratch.tracer.SetScriptFile(L"b.scr");
+    registry_.Delete(TracerRegistry::LogValue());
+    scratch.tracer.Reload();
+    ExpectDefaults(scratch.block());
+}
+
+TEST_F(TracerRegistryTest, LogAgeingAtCreation) {
+    struct Case {
+        double days;
+        bool emptied;
+    } const cases[] = {{4, true}, {1, false}};
+    for (const auto& c : cases) {
+        const std::wstring log = tracetest::NewPath(L"aged");
+        tracetest::WriteBytes(log, "\r\nrecord one\r\nrecord two");
+        SetAllTimes(log, Ago(c.days));
+        registry_.SetText(TracerRegistry::LogValue(), log);
+        ScratchTracer scratch;
+        EXPECT_EQ(3, scratch.block().Level);
+        if (c.emptied) {
+            EXPECT_EQ("", tracetest::ReadBytes(log)) << c.days;
+            EXPECT_LE(CreationAge(log), 1u) << "a new period starts now";
+        } else {
+            EXPECT_EQ("\r\nrecord one\r\nrecord two", tracetest::ReadBytes(log)) << c.days;
+            EXPECT_GT(CreationAge(log), 100u);
+        }
+    }
+}
+
+TEST(TracerBlockSetters, SetLogFileTakesUpTo260Characters) {
+    ScratchTracer scratch;
+    const std::wstring fits(260, L'p'), tooLong(261, L'q');
+    EXPECT_TRUE(scratch.tracer.SetLogFile(fits.c_str()));
+    EXPECT_EQ(fits, scratch.block().LogFile);
+    EXPECT_FALSE(scratch.tracer.SetLogFile(tooLong.c_str()));
+    EXPECT_EQ(fits, scratch.block().LogFile);
+    EXPECT_FALSE(scratch.tracer.SetLogFile(nullptr));
+    // A shorter path zeroes the rest of the field.
+    EXPECT_TRUE(scratch.tracer.SetLogFile(L"C:\\a.log"));
+    for (std::size_t i = 8; i < orvex::trace::kPathUnits; ++i) ASSERT_EQ(L'\0', scratch.block().LogFile[i]) << i;
+}
+
+TEST(TracerBlockSetters, AccessorsAndWholeRecordCopies) {
+    ScratchTracer scratch;
+    std::int32_t value = 0;
+    EXPECT_TRUE(scratch.tracer.SetLevel(-7));
+    EXPECT_TRUE(scratch.tracer.GetLevel(value));
+    EXPECT_EQ(-7, value);
+    EXPECT_TRUE(scratch.tracer.SetOutputMode(11));
+    EXPECT_TRUE(scratch.tracer.GetOutputMode(value));
+    EXPECT_EQ(11, value);
+    EXPECT_TRUE(scratch.tracer.SetFlag(0));
+    EXPECT_TRUE(scratch.tracer.GetFlag(value));
+    EXPECT_EQ(0, value);
+    const wchar_t* log = nullptr;
+    EXPECT_TRUE(scratch.tracer.GetLogFile(log));
+    EXPECT_EQ(scratch.block().LogFile, log);
+
+    TracerSettings copy = scratch.tracer.GetSettings();
+    EXPECT_EQ(0, std::memcmp(&copy, &scratch.block(), sizeof(copy)));
+    copy.Level = 4;
+    copy.CommandName[0] = L'c';
+    EXPECT_EQ(&scratch.tracer, &scratch.tracer.SetSettings(copy));
+    EXPECT_EQ(0, std::memcmp(&copy, &scratch.block(), sizeof(copy)));
+}
+
+TEST(TracerBlockSetters, AfterDetachEveryAccessorAnswersFalse) {
+    ScratchTracer scratch(3, 2, tracetest::NewPath(L"detached"));
+    const std::wstring log = scratch.block().LogFile;
+    scratch.tracer.Detach();
+    EXPECT_EQ(nullptr, scratch.tracer.GetBlock());
+    std::int32_t value = 42;
+    const wchar_t* text = nullptr;
+    wchar_t* aux = nullptr;
+    EXPECT_FALSE(scratch.tracer.GetLevel(value));
+    EXPECT_FALSE(scratch.tracer.GetOutputMode(value));
+    EXPECT_FALSE(scratch.tracer.GetFlag(value));
+    EXPECT_EQ(42, value);
+    EXPECT_FALSE(scratch.tracer.SetLevel(value));
+    EXPECT_FALSE(scratch.tracer.SetOutputMode(value));
+    EXPECT_FALSE(scratch.tracer.SetFlag(value));
+    EXPECT_FALSE(scratch.tracer.GetLogFile(text));
+    EXPECT_FALSE(scratch.tracer.GetAuxiliaryText(aux));
+    EXPECT_FALSE(scratch.tracer.SetLogFile(L"C:\\x.log"));
+    EXPECT_FALSE(scratch.tracer.IsEnabled());
+    EXPECT_FALSE(scratch.tracer.IsLevelOn(1));
+    EXPECT_FALSE(scratch.tracer.HasScriptErrorFile());
+    ExpectDefaults(scratch.tracer.GetSettings());
+    scratch.tracer.SetSettings(scratch.tracer.GetSettings());
+    scratch.tracer.Reload();
+    scratch.tracer.WriteLog(L"nothing");
+    orvex::trace::WriteErrorReport(&scratch.tracer, L"nothing %d", 1);
+    EXPECT_FALSE(tracetest::Exists(log));
+    scratch.tracer.Detach();  // twice is harmless
+}
+
+TEST(TracerBlockSetters, AttachExistingOpensOnlyABlockThatExists) {
+    Tracer tracer{Tracer::Unattached{}};
+    EXPECT_EQ(nullptr, tracer.GetBlock());
+    EXPECT_FALSE(tracer.AttachExisting(tracetest::FreshProcessId()));
+    EXPECT_EQ(nullptr, tracer.GetBlock());
+    ScratchTracer scratch(2);
+    EXPECT_TRUE(tracer.AttachExisting(scratch.id));
+    EXPECT_EQ(2, tracer.GetBlock()->Level);
+}
+
+// OPal.dll attached its module tracer to this process's block at load.
+TEST(OpalModuleTracer, ExportHandsOutThisProcessBlockInPlace) {
+    auto* block = static_cast<TracerSettings*>(opal_GetTracerMemBlock());
+    ASSERT_NE(nullptr, block);
+    Tracer own;  // the same section, through a view of its own
+    ASSERT_NE(nullptr, own.GetBlock());
+    EXPECT_NE(static_cast<void*>(own.GetBlock()), static_cast<void*>(block));
+    const TracerSettings saved = own.GetSettings();
+    own.SetLevel(4);
+    own.SetLogFile(L"C:\\seen.log");
+    EXPECT_EQ(4, block->Level);
+    EXPECT_STREQ(L"C:\\seen.log", block->LogFile);
+    block->OutputMode = 3;
+    std::int32_t mode = 0;
+    own.GetOutputMode(mode);
+    EXPECT_EQ(3, mode);
+    own.SetSettings(saved);
+}
+
+}  // namespace

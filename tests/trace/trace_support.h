@@ -1,0 +1,110 @@
+// Helpers of the tracer tests: blocks of their own, scratch files, registry
+// values put back as they were, and child processes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "opal/tracer.h"
+
+namespace tracetest {
+
+// An id that no process has, different for every call and every test
+// process: its section is a block of the test's own.
+std::uint32_t FreshProcessId();
+
+// A tracer on a new block of its own: as created (from the defaults and
+// this program's registry values), or set to a level, an output mode and a
+// log file when one is given.
+struct ScratchTracer {
+    ScratchTracer();
+    explicit ScratchTracer(std::int32_t level, std::int32_t mode = 0, const std::wstring& log = L"");
+    std::uint32_t id;
+    orvex::trace::Tracer tracer;
+    orvex::trace::TracerSettings& block() { return *tracer.GetBlock(); }
+};
+
+// Attaches the module tracer of the test program to a block of its own for
+// the lifetime of the object.
+struct ScratchModuleTracer {
+    explicit ScratchModuleTracer(std::int32_t level, std::int32_t mode, const std::wstring& log);
+    ~ScratchModuleTracer();
+    orvex::trace::Tracer& tracer() { return orvex::trace::ModuleTracer(); }
+};
+
+// A folder of this test process under the temporary folder, removed with
+// everything in it at the end of the program. NewPath gives a file name in
+// it that no earlier call gave.
+std::wstring TestFolder();
+std::wstring NewPath(const std::wstring& stem, const std::wstring& extension = L".log");
+std::string ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+bool Exists(const std::wstring& path);
+std::wstring BinFolder();
+
+// Registry values under HKCU\Software\OrvexSoft, each put back as it was
+// (or deleted) when the object goes; the key itself is removed when it did
+// not exist before and is left empty.
+class TracerRegistry {
+public:
+    TracerRegistry();
+    ~TracerRegistry();
+    TracerRegistry(const TracerRegistry&) = delete;
+    TracerRegistry& operator=(const TracerRegistry&) = delete;
+
+    void SetText(const std::wstring& name, const std::wstring& value);
+    void SetNumber(const std::wstring& name, DWORD value);
+    void Delete(const std::wstring& name);
+    bool Has(const std::wstring& name) const;
+    std::wstring Text(const std::wstring& name) const;
+    DWORD Number(const std::wstring& name) const;
+    // Removes the key for a while; false when it holds values that are not
+    // this object's to remove.
+    bool RemoveKey();
+
+    // "trace_tests_Log", "trace_tests_pid".
+    static std::wstring LogValue();
+    static std::wstring PidValue();
+
+private:
+    struct Saved {
+        std::wstring name;
+        bool existed;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    void Remember(const std::wstring& name);
+
+    bool keyExisted_ = false;
+    std::vector<Saved> saved_;
+};
+
+// Runs a program with arguments (each quoted), collecting its standard
+// output and error; answers its exit code, or -1 when it cannot be started or does not
+// end within the time.
+int Run(const std::wstring& program, const std::vector<std::wstring>& args, std::string* output = nullptr,
+        DWORD timeoutMs = 60000);
+std::wstring ChildProgram();  // trace_child.exe beside the test program
+
+// A process of the tests' own, ended (by its handle) when the object goes.
+class ChildProcess {
+public:
+    ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD flags = 0);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    bool started() const { return info_.hProcess != nullptr; }
+    HANDLE handle() const { return info_.hProcess; }
+    DWORD id() const { return info_.dwProcessId; }
+    bool Ended(DWORD waitMs = 0) const;
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+std::wstring CommandLineOf(const std::wstring& program, const std::vector<std::wstring>& args);
+
+}  // namespace tracetest
