@@ -34,10 +34,6 @@ std::wstring ExecutablePath() {
     }
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 // ---- ScopeTrace -------------------------------------------------------------
@@ -126,9 +122,8 @@ void Tracer::WriteFileBlock(const wchar_t* tag, const wchar_t* path, std::int32_
     const std::wstring tagText(tag, tagLength);
     WriteLogAt((L"< " + tagText + L">").c_str(), level);
 
-    std::FILE* opened = nullptr;
-    if (::_wfopen_s(&opened, path, L"r") == 0 && opened != nullptr) {
-        std::unique_ptr<std::FILE, FileCloser> file(opened);
+    opal::ScopedFile file;
+    if (::_wfopen_s(file.receive(), path, L"r") == 0 && file) {
         // The longest possible line: one unit per byte of the file and the
         // terminator. A file whose size cannot be had, or whose buffer cannot
         // be had, gives the tags alone.

@@ -111,8 +111,7 @@ void Tracer::StopScriptProcessing() {
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                           CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &started))
         return;
-    ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
+    opal::ScopedHandle thread(started.hThread), process(started.hProcess);
     SaveViewerProcessId(started.dwProcessId);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "frame/scoped.h"
 #include "console.h"
 #include "opal/opal.h"
 #include "opal/temp_file_manager.h"
@@ -72,11 +73,10 @@ std::vector<ProcessFolder> ProcessFolders(const std::wstring& root) {
 }
 
 bool IsRunning(unsigned long id) {
-    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    ::CloseHandle(process);
-    return running;
+    opal::ScopedHandle process(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 int List() {
