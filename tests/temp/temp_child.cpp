@@ -18,24 +18,11 @@
 #include <string>
 
 #include "opal/temp_file_manager.h"
+#include "temp/temp_test_support.h"
 
 namespace {
 
-void Put(const wchar_t* key, const std::wstring& value) {
-    std::wstring line = std::wstring(key) + L"\t" + value + L"\n";
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr,
-                                  nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), n, nullptr,
-                          nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
-}
-
-bool IsDir(const std::wstring& path) {
-    const DWORD a = ::GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+void Put(const wchar_t* key, const std::wstring& value) { opaltest::PutLine(std::wstring(key) + L"\t" + value); }
 
 // Reaches the protected sweep, as a derived class of a caller module may.
 struct Sweeper : orvex::pal::OrvexTempFileManager {
@@ -58,7 +45,7 @@ int Run(int argc, wchar_t** argv) {
         orvex::pal::OrvexTempFileManager manager;
         Put(L"folder", manager.GetTempDirectory());
         Put(L"delete", std::to_wstring(manager.DeleteContentTempDirectory()));
-        Put(L"exists", IsDir(manager.GetTempDirectory()) ? L"1" : L"0");
+        Put(L"exists", opaltest::DirExists(manager.GetTempDirectory()) ? L"1" : L"0");
         return 0;
     }
     if (job == L"hold" && argc == 5) {

@@ -16,23 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "temp/temp_test_support.h"
+
 namespace {
-
-void Put(const std::wstring& line) {
-    const std::wstring text = line + L"\n";
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                  nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr,
-                          nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
-}
-
-bool IsDir(const std::wstring& path) {
-    const DWORD a = ::GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 std::wstring WithPid(std::wstring path) {
     const std::wstring token = L"{pid}";
@@ -43,7 +29,7 @@ std::wstring WithPid(std::wstring path) {
 }
 
 void Report(const wchar_t* phase, const std::vector<std::wstring>& checks) {
-    for (const auto& path : checks) Put(std::wstring(phase) + L"\t" + path + L"\t" + (IsDir(path) ? L"1" : L"0"));
+    for (const auto& path : checks) opaltest::PutLine(std::wstring(phase) + L"\t" + path + L"\t" + (opaltest::DirExists(path) ? L"1" : L"0"));
 }
 
 // The exported static members, by their names in the library's export table.
@@ -68,7 +54,7 @@ int wmain(int argc, wchar_t** argv) {
         if (option == L"--own") {
             const std::wstring own = value + L"\\pid_" + std::to_wstring(::GetCurrentProcessId());
             ::CreateDirectoryW(value.c_str(), nullptr);
-            if (!::CreateDirectoryW(own.c_str(), nullptr) && !IsDir(own)) return 3;
+            if (!::CreateDirectoryW(own.c_str(), nullptr) && !opaltest::DirExists(own)) return 3;
             checks.push_back(own);
         } else if (option == L"--cleanup") {
             cleanUp = value;
@@ -83,7 +69,7 @@ int wmain(int argc, wchar_t** argv) {
 
     HMODULE library = ::LoadLibraryW(argv[1]);
     if (library == nullptr) return 4;
-    Put(L"loaded\t1");
+    opaltest::PutLine(L"loaded\t1");
     Report(L"load", checks);
     if (!cleanUp.empty()) {
         TextFunction run = Find(library, kCleanUpName);
@@ -96,7 +82,7 @@ int wmain(int argc, wchar_t** argv) {
         setPrefix(prefix);
     }
     if (!::FreeLibrary(library)) return 6;
-    Put(L"freed\t1");
+    opaltest::PutLine(L"freed\t1");
     Report(L"unload", checks);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <map>
 #include <stdexcept>
@@ -29,6 +30,13 @@ inline std::string Narrow(const std::wstring& text) {
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr,
                           nullptr);
     return narrow;
+}
+
+// One line of a child process's report on standard output, in UTF-8.
+inline void PutLine(const std::wstring& line) {
+    const std::string bytes = Narrow(line + L"\n");
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
 }
 
 inline std::wstring TrimSeparators(std::wstring path) {
