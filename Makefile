@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh $(BUILD_DIR)/deps.cmake
 
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null

@@ -156,8 +156,9 @@ main() {
     ssl=$(build_openssl)
     gtest=$(build_gtest "$here/cmake/mingw-i686.cmake")
     # The build reads where the dependencies are from this file.
-    mkdir -p "$here/build"
-    cat >"$here/build/deps.cmake" <<DEPS
+    local deps=${1:-$here/build/deps.cmake}
+    mkdir -p "$(dirname "$deps")"
+    cat >"$deps" <<DEPS
 set(OPAL_WX_PREFIX "$wx")
 set(OPAL_OPENSSL_PREFIX "$ssl")
 set(OPAL_GTEST_PREFIX "$gtest")
