@@ -23,7 +23,8 @@ void StartUp() {
     // 1. The module handle is kept by DllMain before this runs.
     // 2. Support-settings holder: assertion hook and wxWidgets logging off.
     SupportSettings().SetUp();
-    //    The assertion hook and the logging switch are installed here.
+    //    The assertion hook and the logging switch join this step with the
+    //    alerts and assertion reports, which are not built yet.
     // 3. Temporary-folder prefix.
     opal::temp::SetDefaultPrefix();
     // 4. Stale temporary-folder sweep.
@@ -52,12 +53,20 @@ void ShutDown() {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     switch (reason) {
+    // No exception may leave the loader's call, and no step can make the
+    // load fail: an item that could not be made is simply absent.
     case DLL_PROCESS_ATTACH:
         opal::frame::g_module = instance;
-        opal::frame::StartUp();
+        try {
+            opal::frame::StartUp();
+        } catch (...) {
+        }
         break;
     case DLL_PROCESS_DETACH:
-        opal::frame::ShutDown();
+        try {
+            opal::frame::ShutDown();
+        } catch (...) {
+        }
         break;
     default:
         break;

@@ -27,6 +27,12 @@ bool WriteText(HKEY key, const wchar_t* name, const std::wstring& text);
 DWORD ReadNumber(HKEY key, const wchar_t* name);
 bool WriteNumber(HKEY key, const wchar_t* name, DWORD value);
 
+// ---- This process ---------------------------------------------------------
+
+// The full path of the process's executable, however long; empty when the
+// system gives none.
+std::wstring ExecutablePath();
+
 // ---- Text fields of the block -------------------------------------------
 
 // Copies a text of `length` characters into a field and zeroes its tail;

@@ -23,17 +23,6 @@ std::wstring Duration(std::uint32_t start) {
     return std::to_wstring(static_cast<std::int32_t>(elapsed));
 }
 
-std::wstring ExecutablePath() {
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return std::wstring();
-        if (n < path.size()) return std::wstring(path.data(), n);
-        if (path.size() >= 32768) return std::wstring();
-        path.assign(path.size() * 2, L'\0');
-    }
-}
-
 }  // namespace
 
 // ---- ScopeTrace -------------------------------------------------------------
@@ -104,7 +93,7 @@ void WriteException(Tracer* tracer, const wchar_t* format, ...) {
     va_start(args, format);
     detail::FormatText(message.data(), message.size(), format, args);
     va_end(args);
-    const std::wstring record = TimeStamp() + L"<exception" + L" exe=\"" + ExecutablePath() + L"\"" + L">" +
+    const std::wstring record = TimeStamp() + L"<exception" + L" exe=\"" + detail::ExecutablePath() + L"\"" + L">" +
                                 message.data() + L"</exception>";
     const TracerSettings* block = tracer->GetBlock();
     if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer->IsLevelOn(kError))

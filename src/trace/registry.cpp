@@ -66,19 +66,22 @@ bool WriteNumber(HKEY key, const wchar_t* name, DWORD value) {
            ERROR_SUCCESS;
 }
 
-}  // namespace detail
-
-std::wstring ExecutableName() {
-    // Grown until the whole path fits, so that a long path still yields the
-    // right name.
+std::wstring ExecutablePath() {
+    // Grown until the whole path fits, so that a long path is whole.
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n == 0) return std::wstring();
-        if (n < path.size()) break;
+        if (n < path.size()) return std::wstring(path.data(), n);
         if (path.size() >= 32768) return std::wstring();
         path.assign(path.size() * 2, L'\0');
     }
+}
+
+}  // namespace detail
+
+std::wstring ExecutableName() {
+    std::wstring path = detail::ExecutablePath();
     wchar_t* name = ::PathFindFileNameW(path.data());
     ::PathRemoveExtensionW(name);
     return name;

@@ -1,7 +1,12 @@
 // The temporary-file manager in this process: the folder layout, temporary
 // files and their names, the buffer forms, deletion, the constructor's
-// failure, the reports it makes and many threads at once. These tests use
-// the shared default root below the system temporary folder.
+// failure, the reports it makes and many threads at once.
+//
+// The process runs with a temporary folder of its own (TMP and TEMP set
+// before the first test): every other program that loads the library sweeps
+// the shared default root at load and unload, and a sweep walking into this
+// process's folder while a test deletes it can hold a directory open long
+// enough for that deletion to fail.
 
 #include <windows.h>
 
@@ -27,6 +32,16 @@ using namespace opaltest;
 namespace {
 
 const char kConstructorMessage[] = "Unable to get temp directory.";
+
+const bool kPrivateTempFolder = [] {
+    const std::wstring folder = SystemTempFolder() + L"\\opal-manager-tests";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    // Through the runtime, whose copy of the environment wxWidgets reads;
+    // it passes the change on to the system's.
+    _wputenv((L"TMP=" + folder).c_str());
+    _wputenv((L"TEMP=" + folder).c_str());
+    return true;
+}();
 
 class ManagerTest : public ::testing::Test {
 protected:
