@@ -25,6 +25,7 @@ expect 0 'result: C:\\docs\\report$' path removeextension 'C:\docs\report.txt'
 expect 0 'answer: 0' path isrooted 'docs\a'
 expect 1 'answer: 0' path relativeto 'C:\a' 'D:\b.txt'
 expect 0 'executable: .*opal.exe' info
+expect 0 'tracer:      level [0-9]*, output mode [0-9]*, log ' info
 expect 0 'usage: opal COMMAND' help
 expect 2 'unknown command' frobnicate
 expect 2 'usage: opal path combine FIRST SECOND' path combine onlyone

@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "commands.h"
 #include "console.h"
 #include "opal/opal.h"
+#include "opal/tracer.h"
 #include "temp_folders.h"
 
 namespace opaltool {
@@ -29,6 +31,15 @@ std::wstring ExecutablePath() {
     return opal_Path_GetExecutablePath(buffer, 32768) ? buffer : L"(unknown)";
 }
 
+// This process's tracer settings, as the library's module tracer maps them.
+std::wstring TracerSummary() {
+    const auto* block = static_cast<const orvex::trace::TracerSettings*>(opal_GetTracerMemBlock());
+    if (block == nullptr) return L"(no settings block)";
+    const std::wstring log(block->LogFile, wcsnlen(block->LogFile, orvex::trace::kPathUnits));
+    return L"level " + std::to_wstring(block->Level) + L", output mode " + std::to_wstring(block->OutputMode) +
+           L", log " + (log.empty() ? L"(none)" : log);
+}
+
 }  // namespace
 
 int RunInfo(int argc, wchar_t** /*argv*/) {
@@ -44,6 +55,7 @@ int RunInfo(int argc, wchar_t** /*argv*/) {
     } else {
         PrintLine(L"temp root:   (Unable to get temp directory.)");
     }
+    PrintLine(L"tracer:      " + TracerSummary());
     return kOk;
 }
 
