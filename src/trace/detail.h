@@ -99,6 +99,9 @@ private:
 // result is cut at units - 1; a format the runtime rejects leaves the empty
 // text. Keeps the caller's errno.
 void FormatText(wchar_t* dest, std::size_t units, const wchar_t* format, va_list args);
+// A message formatted as FormatText does into kMessageUnits units: at most
+// 4095 characters.
+std::wstring FormatMessageText(const wchar_t* format, va_list args);
 
 // ---- Appending records ----------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
+#include <vector>
 
 #include "trace/detail.h"
 
@@ -91,6 +92,12 @@ void FormatText(wchar_t* dest, std::size_t units, const wchar_t* format, va_list
     if (written < 0 && errno == EINVAL) dest[0] = L'\0';
     dest[units - 1] = L'\0';
     errno = savedErrno;
+}
+
+std::wstring FormatMessageText(const wchar_t* format, va_list args) {
+    std::vector<wchar_t> message(kMessageUnits);
+    FormatText(message.data(), message.size(), format, args);
+    return message.data();
 }
 
 }  // namespace orvex::trace::detail

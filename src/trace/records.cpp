@@ -8,7 +8,6 @@
 #include <cwchar>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "trace/detail.h"
 
@@ -88,10 +87,9 @@ DurationWatch::~DurationWatch() {
 
 void WriteException(Tracer* tracer, const wchar_t* format, ...) {
     if (format == nullptr || tracer == nullptr || !tracer->IsLevelOn(kError)) return;
-    std::vector<wchar_t> message(kMessageUnits);
     va_list args;
     va_start(args, format);
-    detail::FormatText(message.data(), message.size(), format, args);
+    const std::wstring message = detail::FormatMessageText(format, args);
     va_end(args);
     const std::wstring record = TimeStamp() + L"<exception" + L" exe=\"" + detail::ExecutablePath() + L"\"" + L">" +
                                 message.data() + L"</exception>";

@@ -2,19 +2,15 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "trace/detail.h"
 
 namespace orvex::trace {
 namespace {
 
 void WriteMessage(Tracer* tracer, std::int32_t level, bool stamped, const wchar_t* format, va_list args) {
-    std::vector<wchar_t> message(kMessageUnits);
-    detail::FormatText(message.data(), message.size(), format, args);
     std::wstring record;
     if (stamped) record = TimeStamp() + L"\t";
-    record += message.data();
+    record += detail::FormatMessageText(format, args);
     if (tracer->IsLevelOn(level)) tracer->WriteLog(record.c_str());
 }
 

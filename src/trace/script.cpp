@@ -144,20 +144,18 @@ bool Tracer::CloseErrorViewer() const {
 
 void AppendScriptError(Tracer* tracer, const wchar_t* format, ...) {
     if (format == nullptr || tracer == nullptr || !tracer->HasScriptErrorFile()) return;
-    std::vector<wchar_t> text(kMessageUnits);
     va_list args;
     va_start(args, format);
-    detail::FormatText(text.data(), text.size(), format, args);
+    const std::wstring text = detail::FormatMessageText(format, args);
     va_end(args);
     tracer->AppendScriptErrorText(text.data());
 }
 
 void WriteScriptError(Tracer* tracer, const wchar_t* format, ...) {
     if (format == nullptr || tracer == nullptr || !tracer->HasScriptErrorFile()) return;
-    std::vector<wchar_t> message(kMessageUnits);
     va_list args;
     va_start(args, format);
-    detail::FormatText(message.data(), message.size(), format, args);
+    const std::wstring message = detail::FormatMessageText(format, args);
     va_end(args);
     const TracerSettings* block = tracer->GetBlock();
     if (block == nullptr) return;
@@ -171,10 +169,9 @@ void WriteScriptError(Tracer* tracer, const wchar_t* format, ...) {
 void WriteScriptProcessor(Tracer* tracer, const wchar_t* format, ...) {
     // Only a level-3 record can be written: nothing is formatted otherwise.
     if (format == nullptr || tracer == nullptr || !tracer->IsLevelOn(kTrace)) return;
-    std::vector<wchar_t> message(kMessageUnits);
     va_list args;
     va_start(args, format);
-    detail::FormatText(message.data(), message.size(), format, args);
+    const std::wstring message = detail::FormatMessageText(format, args);
     va_end(args);
     const std::wstring record = std::wstring(L"Script Processor:\n") + message.data();
     const TracerSettings* block = tracer->GetBlock();

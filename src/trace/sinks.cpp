@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <vector>
 
 #include "trace/detail.h"
 
@@ -69,10 +68,9 @@ int WriteDetailsFile(const wchar_t* format, ...) {
         if (key) path = detail::ReadText(key.get(), L"DetailsFile");
     }
     if (path.empty() || format == nullptr) return 0;
-    std::vector<wchar_t> message(kMessageUnits);
     va_list args;
     va_start(args, format);
-    detail::FormatText(message.data(), message.size(), format, args);
+    const std::wstring message = detail::FormatMessageText(format, args);
     va_end(args);
     return detail::AppendRecord(path.c_str(), message.data());
 }
