@@ -39,6 +39,21 @@ inline void PutLine(const std::wstring& line) {
     std::fflush(stdout);
 }
 
+// The lines of a program's output, without their CR LF or LF.
+inline std::vector<std::wstring> Lines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 inline std::wstring TrimSeparators(std::wstring path) {
     while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
     return path;
@@ -287,16 +302,9 @@ public:
     // tab, so a key may hold tabs itself.
     std::map<std::wstring, std::wstring> Values() const {
         std::map<std::wstring, std::wstring> values;
-        std::wstring all = woutput();
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find(L'\n', start);
-            if (end == std::wstring::npos) end = all.size();
-            std::wstring line = all.substr(start, end - start);
-            if (!line.empty() && line.back() == L'\r') line.pop_back();
+        for (const std::wstring& line : Lines(woutput())) {
             const size_t tab = line.rfind(L'\t');
             if (tab != std::wstring::npos) values[line.substr(0, tab)] = line.substr(tab + 1);
-            start = end + 1;
         }
         return values;
     }

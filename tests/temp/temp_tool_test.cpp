@@ -17,20 +17,6 @@ namespace {
 
 const std::wstring kGone = L"1999999996";
 
-std::vector<std::wstring> Lines(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool HasLine(const std::wstring& text, const std::wstring& line) {
     for (const auto& l : Lines(text))
         if (l == line) return true;
