@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "frame/support_holder.h"
-#include "temp/temp_folders.h"
-#include "trace/tracer.h"
+#include "temp/temp_folder_cleaner.h"
+#include "opal/tracer.h"
 
 namespace opal::frame {
 namespace {
@@ -35,12 +35,12 @@ void StartUp() {
     }
     // 5. Module tracer: this process's settings block, created from the
     //    registry when it is new.
-    opal::ModuleTracer()->Attach(::GetCurrentProcessId());
+    orvex::trace::ModuleTracer().Attach(::GetCurrentProcessId());
 }
 
 void ShutDown() {
     // 5. Module tracer detaches first: reports made from here on write nothing.
-    opal::ModuleTracer()->Detach();
+    orvex::trace::ModuleTracer().Detach();
     // 4. Sweep again, this process's own folder included.
     g_cleaner.reset();
     // 3. Temporary-folder prefix released.

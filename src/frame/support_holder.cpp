@@ -3,19 +3,19 @@
 namespace opal::frame {
 
 void SupportSettingsHolder::SetUp() {
-    settings_ = nullptr;
-    destroy_ = nullptr;
+    m_Settings = nullptr;
+    m_Destroy = nullptr;
 }
 
 void SupportSettingsHolder::Release() {
-    if (settings_ != nullptr && destroy_ != nullptr) destroy_(settings_);
+    if (m_Settings != nullptr && m_Destroy != nullptr) m_Destroy(m_Settings);
     SetUp();
 }
 
 void SupportSettingsHolder::Set(locations::SupportSettings* settings, Destroy destroy) {
     Release();
-    settings_ = settings;
-    destroy_ = destroy;
+    m_Settings = settings;
+    m_Destroy = destroy;
 }
 
 SupportSettingsHolder& SupportSettings() {

@@ -19,14 +19,14 @@ public:
     // Unload: destroys the object, if any, and empties the slot.
     void Release();
 
-    locations::SupportSettings* Get() const { return settings_; }
+    locations::SupportSettings* Get() const { return m_Settings; }
     // Hands the object over together with the function that destroys it, so
     // that the holder needs no knowledge of its type.
     void Set(locations::SupportSettings* settings, Destroy destroy);
 
 private:
-    locations::SupportSettings* settings_ = nullptr;
-    Destroy destroy_ = nullptr;
+    locations::SupportSettings* m_Settings = nullptr;
+    Destroy m_Destroy = nullptr;
 };
 
 SupportSettingsHolder& SupportSettings();

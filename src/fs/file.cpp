@@ -8,7 +8,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "frame/buffer.h"
+#include "base/wx_text.h"
 #include "fs/path.h"
 #include "opal/opal.h"
 

@@ -13,7 +13,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include "frame/buffer.h"
+#include "base/wx_text.h"
 #include "opal/opal.h"
 
 using opal::Answer;

@@ -13,7 +13,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "frame/buffer.h"
+#include "base/wx_text.h"
 #include "fs/path.h"
 
 using opal::Answer;
@@ -29,15 +29,15 @@ class DirectoryTraverser : public wxDirTraverser {
 public:
     DirectoryTraverser(void* user, opal_TraverseCallback onFile, opal_TraverseCallback onDirectory, int* counter,
                        LinkWalk links)
-        : user_(user), onFile_(onFile), onDirectory_(onDirectory), counter_(counter), links_(links) {}
+        : m_User(user), m_OnFile(onFile), m_OnDirectory(onDirectory), m_Counter(counter), m_Links(links) {}
 
-    wxDirTraverseResult OnFile(const wxString& filename) override { return Hand(onFile_, filename); }
+    wxDirTraverseResult OnFile(const wxString& filename) override { return Hand(m_OnFile, filename); }
 
     wxDirTraverseResult OnDir(const wxString& dirname) override {
-        const wxDirTraverseResult result = Hand(onDirectory_, dirname);
+        const wxDirTraverseResult result = Hand(m_OnDirectory, dirname);
         // A link is reported like any directory, but a walk that stays in
         // its tree never goes through it.
-        if (result == wxDIR_CONTINUE && links_ == LinkWalk::DoNotDescend && IsDirectoryLink(dirname))
+        if (result == wxDIR_CONTINUE && m_Links == LinkWalk::DoNotDescend && IsDirectoryLink(dirname))
             return wxDIR_IGNORE;
         return result;
     }
@@ -45,16 +45,16 @@ public:
 private:
     wxDirTraverseResult Hand(opal_TraverseCallback callback, const wxString& path) {
         if (callback == nullptr) return wxDIR_CONTINUE;
-        if (callback(path.wc_str(), user_) == 0) return wxDIR_STOP;
-        ++*counter_;
+        if (callback(path.wc_str(), m_User) == 0) return wxDIR_STOP;
+        ++*m_Counter;
         return wxDIR_CONTINUE;
     }
 
-    void* user_;
-    opal_TraverseCallback onFile_;
-    opal_TraverseCallback onDirectory_;
-    int* counter_;
-    LinkWalk links_;
+    void* m_User;
+    opal_TraverseCallback m_OnFile;
+    opal_TraverseCallback m_OnDirectory;
+    int* m_Counter;
+    LinkWalk m_Links;
 };
 
 // The pattern as wxDir takes it. wxDir checks every name against its

@@ -11,11 +11,11 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "frame/buffer.h"
+#include "base/wx_text.h"
 #include "fs/path.h"
 #include "opal/opal.h"
-#include "temp/temp_folders.h"
-#include "trace/tracer.h"
+#include "temp/temp_folder_cleaner.h"
+#include "opal/tracer.h"
 
 namespace orvex::pal {
 
@@ -92,7 +92,7 @@ using orvex::trace::WriteErrorReport;
 OrvexTempFileManager::OrvexTempFileManager(const wchar_t* subFolder) {
     wchar_t scratch[opal::temp::kScratch] = {};
     if (!opal::temp::BuildFolder(scratch, subFolder)) {
-        WriteErrorReport(opal::ModuleTracer(), L"OrvexTempFileManager failed to get temp directory %ls", scratch);
+        WriteErrorReport(&orvex::trace::ModuleTracer(), L"OrvexTempFileManager failed to get temp directory %ls", scratch);
         throw std::runtime_error("Unable to get temp directory.");
     }
     m_TempDirectory = scratch;
@@ -115,7 +115,7 @@ int OrvexTempFileManager::DeleteContentTempDirectory() {
     if (!wxIsAbsolutePath(m_TempDirectory)) return 0;
     const int deleted = opal_Directory_Delete(m_TempDirectory.c_str());
     if (deleted == 0)
-        WriteErrorReport(opal::ModuleTracer(),
+        WriteErrorReport(&orvex::trace::ModuleTracer(),
                          L"OrvexTempFileManager::DeleteContentTempDirectory failed to get temp directory %ls",
                          m_TempDirectory.c_str());
     return deleted;
@@ -123,7 +123,7 @@ int OrvexTempFileManager::DeleteContentTempDirectory() {
 
 int OrvexTempFileManager::GetTempDirectory(unsigned int size, wchar_t* buffer) {
     if (CopyIfFits(m_TempDirectory, buffer, size)) return 1;
-    WriteErrorReport(opal::ModuleTracer(), L"OrvexTempFileManager::GetTempDirectory failed.");
+    WriteErrorReport(&orvex::trace::ModuleTracer(), L"OrvexTempFileManager::GetTempDirectory failed.");
     return 0;
 }
 
@@ -167,7 +167,7 @@ std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
         made = wxFileName::CreateTempFileName(wxString(first));
     }
     if (made.empty())
-        WriteErrorReport(opal::ModuleTracer(),
+        WriteErrorReport(&orvex::trace::ModuleTracer(),
                          L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
                          opal::temp::OrNull(prefix), first, second);
     return made.ToStdWstring();

@@ -12,8 +12,8 @@
 #include "fs/path.h"
 #include "fs/traverse.h"
 #include "opal/opal.h"
-#include "temp/temp_folders.h"
-#include "trace/tracer.h"
+#include "temp/temp_folder_cleaner.h"
+#include "opal/tracer.h"
 
 namespace opal::temp {
 namespace {
@@ -62,7 +62,7 @@ void SweepProcessFolders(const wchar_t* root, SweepRules rules) {
         if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;
         const std::wstring path = candidate.ToStdWstring();
         if (opal_Directory_Delete(path.c_str()) != 1)
-            orvex::trace::WriteErrorReport(opal::ModuleTracer(),
+            orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(),
                                            L"OrvexTempFileManager::CleanUp failed to delete directory %ls",
                                            path.c_str());
     }
@@ -72,19 +72,19 @@ TempFolderCleaner::TempFolderCleaner() {
     wchar_t root[fs::kScratchPathCapacity] = {};
     const std::wstring temp = SystemTempDirectory();
     if (!temp.empty() && opal_Path_Combine(temp.c_str(), kDefaultPrefix, fs::kScratchPathCapacity, root) == 1)
-        root_ = root;
-    if (opal_Directory_Exists(root_.c_str()) == 1) RemoveStaleFolders(false);
+        m_Root = root;
+    if (opal_Directory_Exists(m_Root.c_str()) == 1) RemoveStaleFolders(false);
 }
 
 TempFolderCleaner::~TempFolderCleaner() {
-    if (opal_Directory_Exists(root_.c_str()) == 1) RemoveStaleFolders(true);
+    if (opal_Directory_Exists(m_Root.c_str()) == 1) RemoveStaleFolders(true);
 }
 
 void TempFolderCleaner::RemoveStaleFolders(bool includeCurrentProcess) {
     // Runs while the library loads or unloads: nothing may escape.
     try {
         wxLogNull quiet;
-        SweepProcessFolders(root_.c_str(), {/*signedIds=*/false, includeCurrentProcess});
+        SweepProcessFolders(m_Root.c_str(), {/*signedIds=*/false, includeCurrentProcess});
     } catch (...) {
     }
 }

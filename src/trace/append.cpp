@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "trace/detail.h"
 
 namespace orvex::trace::detail {
@@ -44,46 +45,36 @@ int ErrnoOf(DWORD error) {
 
 class FileRangeLock {
 public:
-    explicit FileRangeLock(HANDLE file) : file_(file) {
+    explicit FileRangeLock(HANDLE file) : m_File(file) {
         OVERLAPPED at{};
         at.Offset = kLockOffsetLow;
         at.OffsetHigh = kLockOffsetHigh;
-        locked_ = ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != FALSE;
+        m_Locked = ::LockFileEx(m_File, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != FALSE;
     }
     ~FileRangeLock() {
-        if (!locked_) return;
+        if (!m_Locked) return;
         OVERLAPPED at{};
         at.Offset = kLockOffsetLow;
         at.OffsetHigh = kLockOffsetHigh;
-        ::UnlockFileEx(file_, 0, 1, 0, &at);
+        ::UnlockFileEx(m_File, 0, 1, 0, &at);
     }
     FileRangeLock(const FileRangeLock&) = delete;
     FileRangeLock& operator=(const FileRangeLock&) = delete;
 
 private:
-    HANDLE file_;
-    bool locked_ = false;
+    HANDLE m_File;
+    bool m_Locked = false;
 };
-
-void AppendNarrow(std::string& bytes, char c) {
-    if (c == '\n') bytes.push_back('\r');
-    bytes.push_back(c);
-}
 
 }  // namespace
 
 std::string RecordBytes(const wchar_t* text) {
-    std::string bytes;
-    AppendNarrow(bytes, '\n');
+    // Text mode stores each line feed as CR LF.
+    std::string bytes = "\r\n";
     if (text == nullptr) return bytes;
-    char converted[MB_LEN_MAX];
-    for (const wchar_t* p = text; *p != L'\0'; ++p) {
-        const int n = std::wctomb(converted, *p);
-        if (n <= 0) {
-            bytes.push_back('?');
-            continue;
-        }
-        for (int i = 0; i < n; ++i) AppendNarrow(bytes, converted[i]);
+    for (char c : opal::text::LocaleBytes(text)) {
+        if (c == '\n') bytes.push_back('\r');
+        bytes.push_back(c);
     }
     return bytes;
 }

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/scoped.h"
+#include "base/error_state.h"
+#include "base/registry.h"
+#include "base/scoped.h"
 #include "opal/tracer.h"
 
 namespace orvex::trace::detail {
@@ -19,19 +21,6 @@ namespace orvex::trace::detail {
 opal::ScopedRegKey OpenTracerKey(REGSAM access);
 // Opens the key, creating it when it cannot be opened.
 opal::ScopedRegKey OpenOrCreateTracerKey();
-// A text value of at most 259 characters; anything else (missing, longer,
-// unreadable) is the empty text. The type is not checked.
-std::wstring ReadText(HKEY key, const wchar_t* name);
-bool WriteText(HKEY key, const wchar_t* name, const std::wstring& text);
-// A 4-byte value; 0 when missing or of another size.
-DWORD ReadNumber(HKEY key, const wchar_t* name);
-bool WriteNumber(HKEY key, const wchar_t* name, DWORD value);
-
-// ---- This process ---------------------------------------------------------
-
-// The full path of the process's executable, however long; empty when the
-// system gives none.
-std::wstring ExecutablePath();
 
 // ---- Text fields of the block -------------------------------------------
 
@@ -89,10 +78,10 @@ public:
     IgnoreInvalidParameterScope& operator=(const IgnoreInvalidParameterScope&) = delete;
 
 private:
-    InvalidParameterSetter setter_;
-    _invalid_parameter_handler previous_ = nullptr;
-    HANDLE lock_ = nullptr;
-    bool localLock_ = false;
+    InvalidParameterSetter m_Setter;
+    _invalid_parameter_handler m_Previous = nullptr;
+    HANDLE m_Lock = nullptr;
+    bool m_LocalLock = false;
 };
 
 // Formats into `dest` of `units` units (a zeroed buffer is not needed): the
@@ -102,6 +91,18 @@ void FormatText(wchar_t* dest, std::size_t units, const wchar_t* format, va_list
 // A message formatted as FormatText does into kMessageUnits units: at most
 // 4095 characters.
 std::wstring FormatMessageText(const wchar_t* format, va_list args);
+
+// ---- Writing records ------------------------------------------------------
+
+// What a formatted writer makes of its message: the whole record.
+using RecordBuilder = std::wstring (*)(const std::wstring& message);
+
+// The one path of the formatted log writers: nothing is formatted unless the
+// level passes; the message is formatted, built into its record, and the
+// level and the log file are tested again before the record is handed to
+// WriteLog, since another module may change the block meanwhile.
+void WriteFormattedRecord(const Tracer* tracer, std::int32_t level, const wchar_t* format, va_list args,
+                          RecordBuilder build);
 
 // ---- Appending records ----------------------------------------------------
 

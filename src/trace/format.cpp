@@ -53,27 +53,27 @@ InvalidParameterSetter RuntimeInvalidParameterSetter() {
 #endif
 }
 
-IgnoreInvalidParameterScope::IgnoreInvalidParameterScope(InvalidParameterSetter setter) : setter_(setter) {
-    if (setter_ == nullptr) return;
-    lock_ = ProcessSwapLock();
-    if (lock_ != nullptr) {
-        const DWORD wait = ::WaitForSingleObject(lock_, INFINITE);
-        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) lock_ = nullptr;
+IgnoreInvalidParameterScope::IgnoreInvalidParameterScope(InvalidParameterSetter setter) : m_Setter(setter) {
+    if (m_Setter == nullptr) return;
+    m_Lock = ProcessSwapLock();
+    if (m_Lock != nullptr) {
+        const DWORD wait = ::WaitForSingleObject(m_Lock, INFINITE);
+        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) m_Lock = nullptr;
     }
-    if (lock_ == nullptr) {
+    if (m_Lock == nullptr) {
         ModuleSwapLock().lock();
-        localLock_ = true;
+        m_LocalLock = true;
     }
-    previous_ = setter_(&IgnoreInvalidParameter);
+    m_Previous = m_Setter(&IgnoreInvalidParameter);
 }
 
 IgnoreInvalidParameterScope::~IgnoreInvalidParameterScope() {
-    if (setter_ == nullptr) return;
-    setter_(previous_);
-    if (localLock_)
+    if (m_Setter == nullptr) return;
+    m_Setter(m_Previous);
+    if (m_LocalLock)
         ModuleSwapLock().unlock();
     else
-        ::ReleaseMutex(lock_);
+        ::ReleaseMutex(m_Lock);
 }
 
 void FormatText(wchar_t* dest, std::size_t units, const wchar_t* format, va_list args) {

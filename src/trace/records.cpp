@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "base/process.h"
 #include "trace/detail.h"
 
 namespace orvex::trace {
@@ -29,6 +30,7 @@ std::wstring Duration(std::uint32_t start) {
 ScopeTrace::ScopeTrace(const wchar_t* format, ...) {
     Tracer& tracer = ModuleTracer();
     if (format == nullptr || !tracer.IsLevelOn(m_ClassLevel)) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     wchar_t name[kTextUnits * 2];  // 519 units and the terminator
     va_list args;
     va_start(args, format);
@@ -46,6 +48,7 @@ ScopeTrace::ScopeTrace(const wchar_t* format, ...) {
 ScopeTrace::~ScopeTrace() {
     Tracer& tracer = ModuleTracer();
     if (!tracer.IsLevelOn(m_ClassLevel)) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     // A scope that began while its level was off took no start time.
     const std::wstring duration = m_Started ? Duration(m_Start) : std::wstring(L"0");
     const std::wstring record = TimeStamp() + L"</" + m_Name + L" " + L" duration=" + duration + L" ms" + L">";
@@ -78,6 +81,7 @@ DurationWatch::~DurationWatch() {
     if (!m_Armed || !tracer.IsLevelOn(m_ClassLevel)) return;
     const std::uint32_t elapsed = ::GetTickCount() - m_Start;
     if (static_cast<std::int32_t>(elapsed) < m_Threshold) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     const std::wstring record = TimeStamp() + L"[ *** " + m_Name + L" " + L" duration=" +
                                 std::to_wstring(static_cast<std::int32_t>(elapsed)) + L" ms" + L" *** ]";
     tracer.WriteLogAt(record.c_str(), m_ClassLevel);
@@ -85,17 +89,18 @@ DurationWatch::~DurationWatch() {
 
 // ---- Exception records ------------------------------------------------------
 
+namespace {
+std::wstring ExceptionRecord(const std::wstring& message) {
+    return TimeStamp() + L"<exception" + L" exe=\"" + opal::process::ExecutablePath() + L"\"" + L">" + message +
+           L"</exception>";
+}
+}  // namespace
+
 void WriteException(Tracer* tracer, const wchar_t* format, ...) {
-    if (format == nullptr || tracer == nullptr || !tracer->IsLevelOn(kError)) return;
     va_list args;
     va_start(args, format);
-    const std::wstring message = detail::FormatMessageText(format, args);
+    detail::WriteFormattedRecord(tracer, kError, format, args, ExceptionRecord);
     va_end(args);
-    const std::wstring record = TimeStamp() + L"<exception" + L" exe=\"" + detail::ExecutablePath() + L"\"" + L">" +
-                                message.data() + L"</exception>";
-    const TracerSettings* block = tracer->GetBlock();
-    if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer->IsLevelOn(kError))
-        tracer->WriteLog(record.c_str());
 }
 
 // ---- File blocks --------------------------------------------------------------
@@ -104,6 +109,7 @@ void Tracer::WriteFileBlock(const wchar_t* tag, const wchar_t* path, std::int32_
     const TracerSettings* block = m_Block;
     if (tag == nullptr || path == nullptr || block == nullptr || detail::ReadInt(block->Level) == 0) return;
     if (!IsLevelOn(level)) return;  // no line of the block could pass
+    const opal::ErrorStatePreserver keepCallersErrors;
     const std::size_t tagLength = std::wcslen(tag);
     if (tagLength > kLongestTag) return;  // its tag lines would not fit a message
     const std::wstring tagText(tag, tagLength);

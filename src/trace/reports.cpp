@@ -1,24 +1,31 @@
-// Error reports and the plain error and warning records.
+// Error reports, the plain error and warning records, and the one path that
+// every formatted log writer takes.
 
 #include <windows.h>
 
 #include "trace/detail.h"
 
 namespace orvex::trace {
+
+namespace detail {
+
+void WriteFormattedRecord(const Tracer* tracer, std::int32_t level, const wchar_t* format, va_list args,
+                          RecordBuilder build) {
+    // The level test comes first: with the level off nothing is formatted.
+    if (format == nullptr || tracer == nullptr || !tracer->IsLevelOn(level)) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
+    const std::wstring record = build(FormatMessageText(format, args));
+    const TracerSettings* block = tracer->GetBlock();
+    if (block != nullptr && !FieldIsEmpty(block->LogFile) && tracer->IsLevelOn(level))
+        tracer->WriteLog(record.c_str());
+}
+
+}  // namespace detail
+
 namespace {
 
-void WriteMessage(Tracer* tracer, std::int32_t level, bool stamped, const wchar_t* format, va_list args) {
-    std::wstring record;
-    if (stamped) record = TimeStamp() + L"\t";
-    record += detail::FormatMessageText(format, args);
-    if (tracer->IsLevelOn(level)) tracer->WriteLog(record.c_str());
-}
-
-// The test the three writers share, before anything is formatted: a level
-// of 1 to 3 passes exactly when the block's level is not 4 and at least it.
-bool Passes(const Tracer* tracer, std::int32_t level, const wchar_t* format) {
-    return format != nullptr && tracer != nullptr && tracer->IsLevelOn(level);
-}
+std::wstring MessageAlone(const std::wstring& message) { return message; }
+std::wstring StampedMessage(const std::wstring& message) { return TimeStamp() + L"\t" + message; }
 
 void AppendTwoDigits(std::wstring& text, unsigned value) {
     text.push_back(static_cast<wchar_t>(L'0' + value / 10 % 10));
@@ -28,26 +35,23 @@ void AppendTwoDigits(std::wstring& text, unsigned value) {
 }  // namespace
 
 void WriteError(Tracer* tracer, const wchar_t* format, ...) {
-    if (!Passes(tracer, kError, format)) return;
     va_list args;
     va_start(args, format);
-    WriteMessage(tracer, kError, false, format, args);
+    detail::WriteFormattedRecord(tracer, kError, format, args, MessageAlone);
     va_end(args);
 }
 
 void WriteWarning(Tracer* tracer, const wchar_t* format, ...) {
-    if (!Passes(tracer, kWarning, format)) return;
     va_list args;
     va_start(args, format);
-    WriteMessage(tracer, kWarning, false, format, args);
+    detail::WriteFormattedRecord(tracer, kWarning, format, args, MessageAlone);
     va_end(args);
 }
 
 void WriteErrorReport(Tracer* tracer, const wchar_t* format, ...) {
-    if (!Passes(tracer, kTrace, format)) return;
     va_list args;
     va_start(args, format);
-    WriteMessage(tracer, kTrace, true, format, args);
+    detail::WriteFormattedRecord(tracer, kTrace, format, args, StampedMessage);
     va_end(args);
 }
 

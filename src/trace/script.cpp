@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "base/process.h"
 #include "trace/detail.h"
 
 namespace orvex::trace {
@@ -31,20 +32,6 @@ std::wstring QuoteSpaces(const std::wstring& text) {
     ::PathQuoteSpacesW(buffer);
     if (std::wcschr(buffer, L' ') != nullptr && buffer[0] != L'"') return std::wstring();
     return buffer;
-}
-
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM argument) {
-    auto* search = reinterpret_cast<WindowSearch*>(argument);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId) return TRUE;
-    search->found = window;
-    return FALSE;
 }
 
 bool IsImage(HANDLE process, const std::wstring& image) {
@@ -82,6 +69,7 @@ bool Tracer::HasScriptErrorFile() const {
 
 void Tracer::AppendScriptErrorText(const wchar_t* text) const {
     if (text == nullptr || m_Block == nullptr || detail::FieldIsEmpty(m_Block->ScriptErrorFile)) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     const std::wstring path = detail::FieldText(m_Block->ScriptErrorFile);
     if (!path.empty()) detail::AppendRecord(path.c_str(), text);
 }
@@ -89,6 +77,7 @@ void Tracer::AppendScriptErrorText(const wchar_t* text) const {
 void Tracer::StopScriptProcessing() {
     if (m_Block == nullptr || detail::FieldIsEmpty(m_Block->ScriptErrorFile)) return;
     const std::wstring path = detail::FieldText(m_Block->ScriptErrorFile);
+    const opal::ErrorStatePreserver keepCallersErrors;
     if (path.empty() || ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     AppendScriptError(this, L"\nStop script processing.");
 
@@ -120,7 +109,7 @@ bool Tracer::CloseErrorViewer() const {
     {
         opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
         if (!key) return false;
-        viewer = detail::ReadNumber(key.get(), (ExecutableName() + L"_pid").c_str());
+        viewer = opal::registry::ReadNumber(key.get(), (ExecutableName() + L"_pid").c_str());
     }
     if (viewer == 0) return true;
     SaveViewerProcessId(0);
@@ -133,10 +122,9 @@ bool Tracer::CloseErrorViewer() const {
         ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, viewer));
     if (!process || !IsImage(process.get(), SystemNotepad())) return true;
 
-    WindowSearch search{viewer, nullptr};
-    ::EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) return true;
-    if (!::SendMessageTimeoutW(search.found, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_BLOCK, 5000, nullptr)) return false;
+    const HWND window = opal::process::FindVisibleWindow(viewer);
+    if (window == nullptr) return true;
+    if (!::SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_BLOCK, 5000, nullptr)) return false;
     return ::WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0;
 }
 
@@ -144,6 +132,7 @@ bool Tracer::CloseErrorViewer() const {
 
 void AppendScriptError(Tracer* tracer, const wchar_t* format, ...) {
     if (format == nullptr || tracer == nullptr || !tracer->HasScriptErrorFile()) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     va_list args;
     va_start(args, format);
     const std::wstring text = detail::FormatMessageText(format, args);
@@ -153,6 +142,7 @@ void AppendScriptError(Tracer* tracer, const wchar_t* format, ...) {
 
 void WriteScriptError(Tracer* tracer, const wchar_t* format, ...) {
     if (format == nullptr || tracer == nullptr || !tracer->HasScriptErrorFile()) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     va_list args;
     va_start(args, format);
     const std::wstring message = detail::FormatMessageText(format, args);
@@ -166,17 +156,15 @@ void WriteScriptError(Tracer* tracer, const wchar_t* format, ...) {
     tracer->AppendScriptErrorText(message.data());
 }
 
+namespace {
+std::wstring ScriptProcessorRecord(const std::wstring& message) { return L"Script Processor:\n" + message; }
+}  // namespace
+
 void WriteScriptProcessor(Tracer* tracer, const wchar_t* format, ...) {
-    // Only a level-3 record can be written: nothing is formatted otherwise.
-    if (format == nullptr || tracer == nullptr || !tracer->IsLevelOn(kTrace)) return;
     va_list args;
     va_start(args, format);
-    const std::wstring message = detail::FormatMessageText(format, args);
+    detail::WriteFormattedRecord(tracer, kTrace, format, args, ScriptProcessorRecord);
     va_end(args);
-    const std::wstring record = std::wstring(L"Script Processor:\n") + message.data();
-    const TracerSettings* block = tracer->GetBlock();
-    if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer->IsLevelOn(kTrace))
-        tracer->WriteLog(record.c_str());
 }
 
 }  // namespace orvex::trace

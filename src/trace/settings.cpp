@@ -21,7 +21,7 @@ void TracerSettings::LoadFromRegistry() {
     std::wstring path;
     {
         opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-        if (key) path = detail::ReadText(key.get(), (ExecutableName() + L"_Log").c_str());
+        if (key) path = opal::registry::ReadText(key.get(), (ExecutableName() + L"_Log").c_str(), kTextUnits);
     }
     if (path.empty()) return;
     Level = kTrace;

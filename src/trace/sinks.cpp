@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "trace/detail.h"
 
 namespace orvex::trace {
@@ -14,6 +15,7 @@ void Tracer::WriteLog(const wchar_t* text) const {
     if (text == nullptr || block == nullptr || detail::ReadInt(block->OutputMode) != kOutputLogFile ||
         detail::FieldIsEmpty(block->LogFile))
         return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     const std::wstring path = detail::FieldText(block->LogFile);
     if (!path.empty()) detail::AppendRecord(path.c_str(), text);
 }
@@ -25,8 +27,12 @@ void Tracer::WriteLogAt(const wchar_t* text, std::int32_t level) const {
 void Tracer::PrintConsole(const wchar_t* text) const {
     const TracerSettings* block = m_Block;
     if (text == nullptr || block == nullptr || detail::ReadInt(block->OutputMode) != kOutputConsole) return;
-    std::fputws(text, stdout);
-    std::fputwc(L'\n', stdout);
+    const opal::ErrorStatePreserver keepCallersErrors;
+    // The runtime's wide output stops at the first character the locale
+    // cannot convert; the line goes out whole, with '?' for such characters,
+    // as in the log.
+    const std::string line = opal::text::LocaleBytes(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -36,6 +42,7 @@ void Tracer::PrintConsoleAt(const wchar_t* text, std::int32_t level) const {
 
 void DebugOutput(const wchar_t* text) {
     if (text == nullptr) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     ::OutputDebugStringW(L"\n");
     ::OutputDebugStringW(text);
 }
@@ -46,6 +53,7 @@ void Tracer::DebugOutputAt(const wchar_t* text, std::int32_t level) const {
 
 void Tracer::WriteEventLog(const wchar_t* text, std::int32_t level) const {
     if (text == nullptr || level == kTrace || !IsLevelOn(level)) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     WORD type = EVENTLOG_SUCCESS;
     switch (level) {
     case kError: type = EVENTLOG_ERROR_TYPE; break;
@@ -62,10 +70,11 @@ void Tracer::WriteEventLog(const wchar_t* text, std::int32_t level) const {
 }
 
 int WriteDetailsFile(const wchar_t* format, ...) {
+    const opal::ErrorStatePreserver keepCallersErrors;
     std::wstring path;
     {
         opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-        if (key) path = detail::ReadText(key.get(), L"DetailsFile");
+        if (key) path = opal::registry::ReadText(key.get(), L"DetailsFile", kTextUnits);
     }
     if (path.empty() || format == nullptr) return 0;
     va_list args;
@@ -76,29 +85,27 @@ int WriteDetailsFile(const wchar_t* format, ...) {
 }
 
 bool HasExceptHandlerValue() {
+    const opal::ErrorStatePreserver keepCallersErrors;
     opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-    if (!key) return false;
-    BYTE data[kTextUnits * sizeof(wchar_t)];
-    DWORD bytes = sizeof(data);
-    return ::RegQueryValueExW(key.get(), L"Except_Handler", nullptr, nullptr, data, &bytes) == ERROR_SUCCESS;
+    return opal::registry::HasValue(key.get(), L"Except_Handler", kTextUnits * sizeof(wchar_t));
 }
 
 void SetExceptHandlerValue(const wchar_t* format, ...) {
     if (format == nullptr || !HasExceptHandlerValue()) return;
+    const opal::ErrorStatePreserver keepCallersErrors;
     wchar_t message[kTextUnits];
     va_list args;
     va_start(args, format);
     detail::FormatText(message, kTextUnits, format, args);
     va_end(args);
     opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-    detail::WriteText(key.get(), L"Except_Handler", message);
+    opal::registry::WriteText(key.get(), L"Except_Handler", message);
 }
 
 std::wstring WidenText(const std::string& narrow) {
-    wchar_t buffer[kTextUnits] = {};
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, buffer, kTextUnits);
-    if (n <= 0) return std::wstring();
-    return std::wstring(buffer, static_cast<std::size_t>(n - 1));
+    // Up to the first zero byte, as the system reads a terminated text.
+    const std::wstring wide = opal::text::Widen(narrow.c_str(), opal::text::kActiveCodePage);
+    return wide.size() < kTextUnits ? wide : std::wstring();
 }
 
 }  // namespace orvex::trace

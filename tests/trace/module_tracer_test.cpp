@@ -8,7 +8,7 @@
 
 #include "frame/module.h"
 #include "opal/opal.h"
-#include "trace/tracer.h"
+#include "opal/tracer.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ std::wstring LogPath() {
 
 TEST(ModuleTracer, AttachedByStartUpAndDetachedFirstByShutDown) {
     EXPECT_EQ(nullptr, opal_GetTracerMemBlock()) << "no block before start-up";
-    EXPECT_EQ(nullptr, opal::ModuleTracer()->GetBlock());
-    orvex::trace::WriteErrorReport(opal::ModuleTracer(), L"before start-up %d", 1);
+    EXPECT_EQ(nullptr, orvex::trace::ModuleTracer().GetBlock());
+    orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(), L"before start-up %d", 1);
 
     opal::frame::StartUp();
     auto* block = static_cast<TracerSettings*>(opal_GetTracerMemBlock());
     ASSERT_NE(nullptr, block);
-    EXPECT_EQ(block, opal::ModuleTracer()->GetBlock());
+    EXPECT_EQ(block, orvex::trace::ModuleTracer().GetBlock());
 
     // The block is this process's section: a view of its own sees the same.
     const std::wstring log = LogPath();
@@ -40,7 +40,7 @@ TEST(ModuleTracer, AttachedByStartUpAndDetachedFirstByShutDown) {
     view.SetOutputMode(orvex::trace::kOutputLogFile);
     view.SetLogFile(log.c_str());
     EXPECT_EQ(3, block->Level);
-    orvex::trace::WriteErrorReport(opal::ModuleTracer(), L"while loaded %d", 2);
+    orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(), L"while loaded %d", 2);
     const bool written = ::GetFileAttributesW(log.c_str()) != INVALID_FILE_ATTRIBUTES;
     EXPECT_TRUE(written);
     ::DeleteFileW(log.c_str());
@@ -48,9 +48,9 @@ TEST(ModuleTracer, AttachedByStartUpAndDetachedFirstByShutDown) {
     opal::frame::ShutDown();
     EXPECT_EQ(nullptr, opal_GetTracerMemBlock()) << "no block after shutdown";
     std::int32_t level = 0;
-    EXPECT_FALSE(opal::ModuleTracer()->GetLevel(level));
-    EXPECT_FALSE(opal::ModuleTracer()->IsEnabled());
-    orvex::trace::WriteErrorReport(opal::ModuleTracer(), L"after shutdown %d", 3);
+    EXPECT_FALSE(orvex::trace::ModuleTracer().GetLevel(level));
+    EXPECT_FALSE(orvex::trace::ModuleTracer().IsEnabled());
+    orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(), L"after shutdown %d", 3);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(log.c_str())) << "a report after shutdown was written";
     EXPECT_EQ(3, view.GetBlock()->Level) << "other holders keep the block";
 }

@@ -5,26 +5,15 @@
 #include <cwchar>
 #include <string>
 
+#include "base/process.h"
 #include "commands.h"
 #include "console.h"
 #include "opal/opal.h"
 #include "opal/tracer.h"
-#include "temp_folders.h"
+#include "default_temp_folders.h"
 
 namespace opaltool {
 namespace {
-
-std::wstring ModulePath(HMODULE module) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 std::wstring ExecutablePath() {
     wchar_t buffer[32768];
@@ -44,7 +33,7 @@ std::wstring TracerSummary() {
 
 int RunInfo(int argc, wchar_t** /*argv*/) {
     if (argc != 1) return UsageError(L"info");
-    PrintLine(L"library:     " + ModulePath(::GetModuleHandleW(L"OPal.dll")));
+    PrintLine(L"library:     " + opal::process::ModuleFileName(::GetModuleHandleW(L"OPal.dll")));
     PrintLine(L"executable:  " + ExecutablePath());
     PrintLine(L"tick count:  " + std::to_wstring(opal_GetTickCount()));
     PrintLine(L"thread id:   " + std::to_wstring(opal_GetCurrentThreadId()));

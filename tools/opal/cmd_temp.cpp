@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "frame/scoped.h"
+#include "base/scoped.h"
 #include "console.h"
 #include "opal/opal.h"
 #include "opal/temp_file_manager.h"
-#include "temp_folders.h"
+#include "default_temp_folders.h"
 
 namespace opaltool {
 namespace {

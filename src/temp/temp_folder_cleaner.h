@@ -50,10 +50,10 @@ public:
 
     // Empty when the system temporary folder is unknown or the joined path
     // does not fit a scratch path.
-    const std::wstring& Root() const { return root_; }
+    const std::wstring& Root() const { return m_Root; }
 
 private:
-    std::wstring root_;
+    std::wstring m_Root;
 };
 
 }  // namespace opal::temp

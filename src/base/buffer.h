@@ -1,10 +1,10 @@
-// The one way the library writes a result into a caller's buffer.
+// The one way the library writes a result into a caller's buffer, and the
+// small conventions of the flat interface's arguments and answers.
 #pragma once
 
 #include <cstddef>
 #include <string>
-
-#include <wx/string.h>
+#include <string_view>
 
 namespace opal {
 
@@ -15,27 +15,28 @@ namespace opal {
 // inside `dest`.
 bool CopyToBuffer(const wchar_t* text, std::size_t length, wchar_t* dest, unsigned capacity);
 
+inline bool CopyToBuffer(std::wstring_view text, wchar_t* dest, unsigned capacity) {
+    return CopyToBuffer(text.data(), text.size(), dest, capacity);
+}
 inline bool CopyToBuffer(const std::wstring& text, wchar_t* dest, unsigned capacity) {
     return CopyToBuffer(text.data(), text.size(), dest, capacity);
 }
 
-inline bool CopyToBuffer(const wxString& text, wchar_t* dest, unsigned capacity) {
-    return CopyToBuffer(text.wc_str(), text.length(), dest, capacity);
-}
-
 // For the operations that test the capacity before copying: when the text
 // does not fit, `dest` is left untouched and the answer is false.
-inline bool CopyIfFits(const std::wstring& text, wchar_t* dest, unsigned capacity) {
+inline bool CopyIfFits(std::wstring_view text, wchar_t* dest, unsigned capacity) {
     if (dest == nullptr || text.size() >= capacity) return false;
     return CopyToBuffer(text, dest, capacity);
 }
+
+// Leaves the empty text in a destination that has room for it.
+inline void ClearBuffer(wchar_t* dest, unsigned capacity) { CopyToBuffer(L"", 0, dest, capacity); }
 
 // Flat answers: 1 for true, 0 for false.
 constexpr int Answer(bool ok) { return ok ? 1 : 0; }
 
 // A flat text argument as a string: null is the empty text.
 inline std::wstring ToWString(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
-inline wxString ToWxString(const wchar_t* text) { return text ? wxString(text) : wxString(); }
 
 // True for a null pointer or a text whose first character is the terminator.
 constexpr bool IsNullOrEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; }

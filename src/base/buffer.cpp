@@ -1,4 +1,4 @@
-#include "frame/buffer.h"
+#include "base/buffer.h"
 
 #include <cstring>
 
