@@ -57,6 +57,11 @@ const char* const kExpectedExports[] = {
     "_ZN5orvex3pal6ToUCS2ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEj",
     "_ZN5orvex3pal6ToUCS2B5cxx11EPKcj",
     "_ZN5orvex3pal17GetActiveCodePageEv", "_ZN5orvex3pal8IsWAlphaEi",
+    // Identifiers (class interface): the free functions of orvex::platform.
+    "_ZN5orvex8platform9CreateUIDEPh", "_ZN5orvex8platform19CreateUniqueStringAB5cxx11Ev",
+    "_ZN5orvex8platform19CreateUniqueStringWB5cxx11Ev",
+    // Date and time, digests, alerts
+    "opal_GetSystemTime", "opal_PdfTime2LocalTime", "opal_DoMD5", "opal_Alert",
 };
 
 const char* const kRuntimeDlls[] = {"libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
