@@ -1,11 +1,12 @@
 // Message boxes for people, and wxWidgets' assertions for the log.
 
+#include <windows.h>
+
 #include <wx/debug.h>
 #include <wx/log.h>
 
 #include "base/boundary.h"
 #include "base/error_state.h"
-#include "base/wx_text.h"
 #include "opal/opal.h"
 #include "opal/tracer.h"
 #include "util/assertion_hook.h"
@@ -35,10 +36,13 @@ void InstallAssertionHook() {
 
 }  // namespace opal::util
 
+// The native box that wxSafeShowMessage shows for a Windows application
+// with no window of its own. wxWidgets' base library alone (no GUI
+// application traits) only prints the message on standard error, which a
+// windowed caller has nowhere, so the box is shown here directly.
 OPAL_FUNC(int) opal_Alert(const opal_char* message, const opal_char* caption) {
     return opal::Guarded(0, [&] {
-        // wxSafeShowMessage takes the title first.
-        wxSafeShowMessage(opal::ToWxString(caption), opal::ToWxString(message));
+        ::MessageBoxW(nullptr, message ? message : L"", caption ? caption : L"", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         return 0;
     });
 }
