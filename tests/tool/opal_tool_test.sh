@@ -31,6 +31,18 @@ expect 2 'unknown command' frobnicate
 expect 2 'usage: opal path combine FIRST SECOND' path combine onlyone
 expect 2 'unknown operation' path frobnicate x
 expect 2 'usage: opal' 
+expect 0 '^900150983cd24fb0d6963f7d28e17f72$' md5 abc
+expect 0 '^66ddcd97cfdeabb2f6fb8a999b4bc76f$' md5 "$(printf '\303\251')" --utf8
+expect 0 '^[0-9a-f]\{8\}-[0-9a-f]\{4\}-4[0-9a-f]\{3\}-[89ab][0-9a-f]\{3\}-[0-9a-f]\{12\}$' uuid
+expect 0 '^[0-9a-f][0-9a-f]\( [0-9a-f][0-9a-f]\)\{15\}$' uuid --binary
+expect 0 'milliseconds: 0' now
+expect 0 'result: 04/15/23 10:30:00' pdfdate "D:20230415103000+02'00'"
+expect 0 'result: $' pdfdate D:2023
+expect 0 'bytes: 63 61 66 e9 20 80' convert --to 1252 "$(printf 'caf\303\251 \342\202\254')"
+expect 0 "text: A$(printf '\303\251')\$" convert --from 12345 "41 e9"
+expect 1 'bytes: $' convert --to 12345 abc
+expect 2 'usage: opal convert' convert --from 1252 zz
+expect 2 'usage: opal md5' md5
 
 [ "$failures" -eq 0 ] || exit 1
 echo "opal tool: all checks passed"

@@ -9,5 +9,11 @@ int RunLs(int argc, wchar_t** argv);
 int RunRmtree(int argc, wchar_t** argv);
 int RunTemp(int argc, wchar_t** argv);
 int RunTrace(int argc, wchar_t** argv);
+int RunMd5(int argc, wchar_t** argv);
+int RunUuid(int argc, wchar_t** argv);
+int RunNow(int argc, wchar_t** argv);
+int RunPdfDate(int argc, wchar_t** argv);
+int RunConvert(int argc, wchar_t** argv);
+int RunAlert(int argc, wchar_t** argv);
 
 }  // namespace opaltool

@@ -18,6 +18,13 @@ const Command kCommands[] = {
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
     {L"trace", L"show|set|setup ARGS...",
      L"show or change a process's tracer settings block; switch tracing on or off for an executable", RunTrace},
+    {L"md5", L"TEXT [--utf8]", L"MD5 digest of the text's bytes in the active code page (or UTF-8), in hex", RunMd5},
+    {L"uuid", L"[--binary]", L"a new unique identifier, as text or as its 16 record bytes", RunUuid},
+    {L"now", L"", L"the current UTC date and time, field by field", RunNow},
+    {L"pdfdate", L"DATE [--utc]", L"the text of a PDF date string (D:YYYYMMDDHHmmSS), optionally moved to UTC",
+     RunPdfDate},
+    {L"convert", L"--to CP TEXT | --from CP HEXBYTES", L"text to a code page's bytes (hex) or back", RunConvert},
+    {L"alert", L"MESSAGE [CAPTION]", L"show a message box and wait until it is dismissed", RunAlert},
 };
 
 int Help() {
