@@ -31,6 +31,22 @@ expect 2 'unknown command' frobnicate
 expect 2 'usage: opal path combine FIRST SECOND' path combine onlyone
 expect 2 'unknown operation' path frobnicate x
 expect 2 'usage: opal' 
+# rmtree keeps the ground under the tool: it refuses these and deletes
+# nothing. The tool runs inside a scratch tree, so that a refusal that did
+# not happen could only cost that tree.
+scratch=$(mktemp -d)
+mkdir -p "$scratch/inner/keep"
+winscratch="Z:$(printf '%s' "$scratch" | sed 's|/|\\|g')"
+cd "$scratch/inner"
+expect 1 "refusing to remove '.' or '..'" rmtree .
+expect 1 "refusing to remove '.' or '..'" rmtree "$winscratch\\inner\\keep\\.."
+expect 1 'refusing to remove a drive root' rmtree 'C:\'
+expect 1 'refusing to remove the current directory or a folder holding it' rmtree "$winscratch\\inner"
+expect 1 'refusing to remove the current directory or a folder holding it' rmtree "$winscratch"
+[ -d "$scratch/inner/keep" ] || { echo "FAIL: a refused rmtree deleted something"; failures=$((failures + 1)); }
+expect 0 'answer: 1' rmtree "$winscratch\\inner\\keep"
+cd /
+rm -rf "$scratch"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "opal tool: all checks passed"

@@ -13,7 +13,7 @@ const Command kCommands[] = {
     {L"path", L"OPERATION ARGS...", L"run a path operation (opal path help lists them)", RunPath},
     {L"ls", L"DIR [PATTERN] [--recurse] [--hidden]", L"list what a directory walk reports, in its order, and the count",
      RunLs},
-    {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed",
+    {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed; refuses ., .., a root and the current directory",
      RunRmtree},
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
     {L"trace", L"show|set|setup ARGS...",
