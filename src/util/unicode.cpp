@@ -31,6 +31,22 @@ bool Selected(int property, std::uint32_t mask0, std::uint32_t mask1) {
     return (mask & data::kBitMasks[property % kMasksPerWord]) != 0;
 }
 
+std::uint32_t Lookup(std::uint32_t c, CaseBlock block, int field) {
+    return LookupCaseMapping(c, block.first, block.last, field);
+}
+
+// UTF-8: the encoded length of c, 0 above the six-byte range.
+int Utf8Length(std::uint32_t c) {
+    constexpr std::uint32_t kLimits[] = {0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF, 0x7FFFFFFF};
+    for (int n = 0; n < 6; ++n)
+        if (c <= kLimits[n]) return n + 1;
+    return 0;
+}
+
+constexpr unsigned char kLeadMarkers[] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+constexpr unsigned char kTrailMarker = 0x80;
+constexpr std::uint32_t kTrailBits = 0x3F;
+
 }  // namespace
 
 int CharPropertyCount() { return static_cast<int>(data::kPropertyCount); }
@@ -99,14 +115,6 @@ std::uint32_t LookupCaseMapping(std::uint32_t c, int low, int high, int field) {
     return c;
 }
 
-namespace {
-
-std::uint32_t Lookup(std::uint32_t c, CaseBlock block, int field) {
-    return LookupCaseMapping(c, block.first, block.last, field);
-}
-
-}  // namespace
-
 std::uint32_t ToUpperChar(std::uint32_t c) {
     if (HasCharProperty(c, kPropertyLl)) return Lookup(c, LowerCaseBlock(), kFieldFirst);
     if (HasCharProperty(c, kPropertyLt)) return Lookup(c, TitleCaseBlock(), kFieldFirst);
@@ -130,22 +138,6 @@ std::uint32_t ToTitleChar(std::uint32_t c) {
     if (HasCharProperty(c, kPropertyLl)) return Lookup(c, LowerCaseBlock(), kFieldSecond);
     return c;
 }
-
-namespace {
-
-// The encoded length of c, 0 above the six-byte range.
-int Utf8Length(std::uint32_t c) {
-    constexpr std::uint32_t kLimits[] = {0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF, 0x7FFFFFFF};
-    for (int n = 0; n < 6; ++n)
-        if (c <= kLimits[n]) return n + 1;
-    return 0;
-}
-
-constexpr unsigned char kLeadMarkers[] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-constexpr unsigned char kTrailMarker = 0x80;
-constexpr std::uint32_t kTrailBits = 0x3F;
-
-}  // namespace
 
 int EncodeUtf8Sequence(std::uint32_t c, unsigned char* out, int capacity) {
     const int length = Utf8Length(c);
