@@ -18,6 +18,8 @@ const Command kCommands[] = {
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
     {L"trace", L"show|set|setup ARGS...",
      L"show or change a process's tracer settings block; switch tracing on or off for an executable", RunTrace},
+    {L"char", L"CP... [--names] | --utf8 HEXBYTES [--names]",
+     L"case mappings, UTF-8 bytes and properties of code points (CP: U+XXXX or a character)", RunChar},
 };
 
 int Help() {
