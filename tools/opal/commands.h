@@ -15,5 +15,6 @@ int RunNow(int argc, wchar_t** argv);
 int RunPdfDate(int argc, wchar_t** argv);
 int RunConvert(int argc, wchar_t** argv);
 int RunAlert(int argc, wchar_t** argv);
+int RunChar(int argc, wchar_t** argv);
 
 }  // namespace opaltool

@@ -13,7 +13,7 @@ const Command kCommands[] = {
     {L"path", L"OPERATION ARGS...", L"run a path operation (opal path help lists them)", RunPath},
     {L"ls", L"DIR [PATTERN] [--recurse] [--hidden]", L"list what a directory walk reports, in its order, and the count",
      RunLs},
-    {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed",
+    {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed; refuses ., .., a root and the current directory",
      RunRmtree},
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
     {L"trace", L"show|set|setup ARGS...",
@@ -25,6 +25,8 @@ const Command kCommands[] = {
      RunPdfDate},
     {L"convert", L"--to CP TEXT | --from CP HEXBYTES", L"text to a code page's bytes (hex) or back", RunConvert},
     {L"alert", L"MESSAGE [CAPTION]", L"show a message box and wait until it is dismissed", RunAlert},
+    {L"char", L"CP... [--names] | --utf8 HEXBYTES [--names]",
+     L"case mappings, UTF-8 bytes and properties of code points (CP: U+XXXX or a character)", RunChar},
 };
 
 int Help() {
