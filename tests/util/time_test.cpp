@@ -1,8 +1,8 @@
 // The current UTC time and PDF date strings, through OPal.dll. The zone-
 // dependent cases run in child processes with a zone of their own in TZ,
 // given in the POSIX form that both Wine's system clock and the C runtime
-// read (the runtime takes TZ itself and does not understand zone names such
-// as Europe/Berlin).
+// read (the runtime takes TZ itself, does not understand zone names such as
+// Europe/Berlin, and keeps to its own summer-time dates, the US ones).
 
 #include <windows.h>
 
