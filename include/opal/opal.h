@@ -104,6 +104,40 @@ OPAL_FUNC(int) opal_Directory_Traverse(const opal_char* directory, void* user, o
                                        int recurse, int includeHidden);
 OPAL_FUNC(int) opal_Directory_Delete(const opal_char* directory);
 
+/* ---- Support directories ---------------------------------------------- */
+
+/* The support directory is by default the folder of OPal.dll itself; the
+   colour-profile directory defaults to its "Resources" folder and the CMap
+   directory to "Resources\CMap" below it, computed again at each read.
+   The getters test the capacity first: 0 with the buffer untouched when it
+   is null or holds no more characters than the answer's length. A setter
+   stores its text less one final backslash; the empty text brings a default
+   back (the support directory and the font directory become empty). */
+OPAL_FUNC(int) opal_Directory_GetSupportDirectory(opal_char* dest, unsigned int capacity);
+/* The support directory joined with "Resources", made absolute. */
+OPAL_FUNC(int) opal_Directory_GetSupportResourcesDirectory(opal_char* dest, unsigned int capacity);
+/* Answers 1 only when the directory exists; the path is written either way. */
+OPAL_FUNC(int) opal_Directory_GetCMapDirectory(opal_char* dest, unsigned int capacity);
+OPAL_FUNC(int) opal_Directory_GetColorProfileDirectory(opal_char* dest, unsigned int capacity);
+OPAL_FUNC(int) opal_Directory_GetFontDirectory(opal_char* dest, unsigned int capacity);
+/* 7-bit ASCII: each byte is taken as the character of the same value. */
+OPAL_FUNC(int) opal_Directory_SetSupportDirectory(const char* path);
+OPAL_FUNC(int) opal_Directory_SetCMapDirectory(const opal_char* path);
+OPAL_FUNC(int) opal_Directory_SetColorProfileDirectory(const opal_char* path);
+OPAL_FUNC(int) opal_Directory_SetFontDirectory(const opal_char* path);
+
+/* ---- Library loading ------------------------------------------------------ */
+
+/* Each answers an HMODULE that belongs to the caller (FreeLibrary), or null.
+   A name without an extension gets ".dll"; a rooted name is loaded with
+   LOAD_WITH_ALTERED_SEARCH_PATH, so its dependencies are found beside it.
+   Names of 260 characters or more (with the suffix) are refused. Each call
+   that reaches the system sets the process's error mode to
+   SEM_FAILCRITICALERRORS. A null name writes a message to stderr. */
+OPAL_FUNC(void*) opal_LoadLibraryW(const opal_char* name);
+/* A relative name is taken relative to the support directory. */
+OPAL_FUNC(void*) opal_LoadSupportLibrary(const opal_char* name);
+
 /* ---- Tracer -------------------------------------------------------------- */
 
 /* This process's tracer settings block, read and written in place; null
