@@ -7,6 +7,7 @@
 
 #include "frame/support_holder.h"
 #include "temp/temp_folder_cleaner.h"
+#include "util/assertion_hook.h"
 #include "opal/tracer.h"
 
 namespace opal::frame {
@@ -23,8 +24,7 @@ void StartUp() {
     // 1. The module handle is kept by DllMain before this runs.
     // 2. Support-settings holder: assertion hook and wxWidgets logging off.
     SupportSettings().SetUp();
-    //    The assertion hook and the logging switch join this step with the
-    //    alerts and assertion reports, which are not built yet.
+    opal::util::InstallAssertionHook();
     // 3. Temporary-folder prefix.
     opal::temp::SetDefaultPrefix();
     // 4. Stale temporary-folder sweep.

@@ -62,6 +62,19 @@ const char* const kExpectedExports[] = {
     "_ZN5orvex3pal20OrvexTempFileManager7CleanUpEPKw", "_ZN5orvex3pal20OrvexTempFileManager8m_PrefixB5cxx11E",
     "_ZN5orvex3pal20OrvexTempFileManager13m_CleanUpDoneE", "_ZTVN5orvex3pal20OrvexTempFileManagerE",
     "_ZTIN5orvex3pal20OrvexTempFileManagerE",
+    // Text encodings (class interface): the free functions of orvex::pal.
+    "_ZN5orvex3pal6ToUTF8ERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
+    "_ZN5orvex3pal6ToUTF8B5cxx11EPKw",
+    "_ZN5orvex3pal6ToMBCSERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEj",
+    "_ZN5orvex3pal6ToMBCSB5cxx11EPKwj",
+    "_ZN5orvex3pal6ToUCS2ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEj",
+    "_ZN5orvex3pal6ToUCS2B5cxx11EPKcj",
+    "_ZN5orvex3pal17GetActiveCodePageEv", "_ZN5orvex3pal8IsWAlphaEi",
+    // Identifiers (class interface): the free functions of orvex::platform.
+    "_ZN5orvex8platform9CreateUIDEPh", "_ZN5orvex8platform19CreateUniqueStringAB5cxx11Ev",
+    "_ZN5orvex8platform19CreateUniqueStringWB5cxx11Ev",
+    // Date and time, digests, alerts
+    "opal_GetSystemTime", "opal_PdfTime2LocalTime", "opal_DoMD5", "opal_Alert",
 };
 
 const char* const kRuntimeDlls[] = {"libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
