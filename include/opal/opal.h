@@ -135,6 +135,8 @@ OPAL_FUNC(int) opal_Directory_SetFontDirectory(const opal_char* path);
    that reaches the system sets the process's error mode to
    SEM_FAILCRITICALERRORS. A null name writes a message to stderr. */
 OPAL_FUNC(void*) opal_LoadLibraryW(const opal_char* name);
+/* The name in the active ANSI code page. */
+OPAL_FUNC(void*) opal_LoadLibraryA(const char* name);
 /* A relative name is taken relative to the support directory. */
 OPAL_FUNC(void*) opal_LoadSupportLibrary(const opal_char* name);
 

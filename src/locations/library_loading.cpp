@@ -10,8 +10,10 @@
 
 #include "base/boundary.h"
 #include "base/buffer.h"
+#include "base/text.h"
 #include "fs/path.h"
 #include "locations/support_directories.h"
+#include "opal/encoding.h"
 #include "opal/opal.h"
 
 using opal::CopyIfFits;
@@ -51,6 +53,15 @@ OPAL_FUNC(void*) opal_LoadLibraryW(const opal_char* name) {
         if (opal_Path_IsRooted(path.c_str()) == 1)
             return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         return ::LoadLibraryW(path.c_str());
+    });
+}
+
+OPAL_FUNC(void*) opal_LoadLibraryA(const char* name) {
+    return Guarded<void*>(nullptr, [&]() -> void* {
+        if (name == nullptr) return RefuseMissingName();
+        // The narrow name is in the active ANSI code page.
+        const std::wstring wide = orvex::pal::ToUCS2(name, opal::text::kActiveCodePage);
+        return opal_LoadLibraryW(wide.c_str());
     });
 }
 

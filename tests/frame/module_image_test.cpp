@@ -37,7 +37,7 @@ const char* const kExpectedExports[] = {
     "opal_Directory_SetSupportDirectory", "opal_Directory_SetCMapDirectory",
     "opal_Directory_SetColorProfileDirectory", "opal_Directory_SetFontDirectory",
     // Library loading
-    "opal_LoadLibraryW", "opal_LoadSupportLibrary",
+    "opal_LoadLibraryW", "opal_LoadLibraryA", "opal_LoadSupportLibrary",
     // Tracer
     "opal_GetTracerMemBlock",
     // Embedded resources (class interface): orvex::pal::CResourceDataLoader, no virtual members, so no

@@ -278,6 +278,7 @@ TEST_F(Loading, TheErrorModeIsSetByEveryHandedOverCallAndLeftByRefusedOnes) {
     StandardErrorOf(scratch_ / L"stderr.txt", [] {
         EXPECT_EQ(nullptr, opal_LoadLibraryW(nullptr));
         EXPECT_EQ(nullptr, opal_LoadSupportLibrary(nullptr));
+        EXPECT_EQ(nullptr, opal_LoadLibraryA(nullptr));
     });
     EXPECT_EQ(nullptr, opal_LoadLibraryW(std::wstring(256, L'x').c_str()));
     EXPECT_EQ(nullptr, opal_LoadSupportLibrary(std::wstring(260, L'x').c_str()));
@@ -295,16 +296,60 @@ TEST_F(Loading, TheErrorModeIsSetByEveryHandedOverCallAndLeftByRefusedOnes) {
 TEST_F(Loading, ANullNameIsReportedOnTheStandardErrorStream) {
     void* plain = reinterpret_cast<void*>(1);
     void* support = reinterpret_cast<void*>(1);
+    void* narrow = reinterpret_cast<void*>(1);
     const std::string written = StandardErrorOf(scratch_ / L"stderr.txt", [&] {
         plain = opal_LoadLibraryW(nullptr);
         support = opal_LoadSupportLibrary(nullptr);
+        narrow = opal_LoadLibraryA(nullptr);
     });
     EXPECT_EQ(nullptr, plain);
     EXPECT_EQ(nullptr, support);
+    EXPECT_EQ(nullptr, narrow);
     const auto lines = opaltest::Lines(opaltest::Widen(written));
-    ASSERT_EQ(2u, lines.size()) << written;
+    ASSERT_EQ(3u, lines.size()) << written;
     for (const auto& line : lines) EXPECT_EQ(0u, line.find(L"LoadLibrary called without a filename!: ")) << written;
     EXPECT_TRUE(calls_.empty());
+}
+
+// Bytes that the active ANSI code page reads as characters outside ASCII
+// and writes back unchanged, with the characters they stand for. The first
+// choice (the euro sign and more in Windows-1252) differs from taking each
+// byte as the character of its value.
+bool ActiveCodePageName(std::string* bytes, std::wstring* wide) {
+    const char* const candidates[] = {"\x80\x8c\xe9t", "\xc3\xa9t\xc3\xa9", "\x82\xa0\x82\xa2", "\xb0\xa1"};
+    for (const char* candidate : candidates) {
+        wchar_t buffer[64] = {};
+        if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, candidate, -1, buffer, 64) <= 0) continue;
+        char back[64] = {};
+        BOOL lossy = FALSE;
+        ::WideCharToMultiByte(CP_ACP, 0, buffer, -1, back, 64, nullptr, ::GetACP() == CP_UTF8 ? nullptr : &lossy);
+        if (lossy || std::string(back) != candidate) continue;
+        *bytes = candidate;
+        *wide = buffer;
+        return true;
+    }
+    return false;
+}
+
+TEST_F(Loading, TheNarrowFormLoadsTheFileOfTheEquivalentWideName) {
+    std::string bytes;
+    std::wstring characters;
+    ASSERT_TRUE(ActiveCodePageName(&bytes, &characters)) << "active code page " << ::GetACP();
+    const std::wstring folder = scratch_.path();
+    for (wchar_t c : folder) ASSERT_LT(c, 0x80) << "the scratch folder is ASCII";
+    const std::wstring wide = folder + L"\\loc_" + characters;
+    const std::string narrow = Narrow(folder) + "\\loc_" + bytes;
+    Copy(Probe(), wide + L".dll");
+
+    Loaded fromWide(opal_LoadLibraryW(wide.c_str()));
+    ASSERT_NE(nullptr, fromWide.module);
+    calls_.clear();
+    Loaded fromNarrow(opal_LoadLibraryA(narrow.c_str()));
+    EXPECT_EQ(fromWide.module, fromNarrow.module);
+    const LoaderCall call = OnlyCall();
+    EXPECT_EQ(wide + L".dll", call.name);
+    EXPECT_TRUE(call.extended);
+    EXPECT_TRUE(opaltest::SamePath(wide + L".dll", ModulePath(fromNarrow.module)));
 }
 
 // A rooted library's own dependencies are searched in its folder first: a
