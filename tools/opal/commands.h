@@ -11,5 +11,6 @@ int RunTemp(int argc, wchar_t** argv);
 int RunTrace(int argc, wchar_t** argv);
 int RunLoad(int argc, wchar_t** argv);
 int RunResource(int argc, wchar_t** argv);
+int RunChar(int argc, wchar_t** argv);
 
 }  // namespace opaltool
