@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
@@ -19,10 +18,9 @@
 using opal::CopyIfFits;
 using opal::Guarded;
 using opal::fs::kScratchPathCapacity;
+using opal::locations::ScratchPath;
 
 namespace {
-
-using ScratchPath = std::array<wchar_t, kScratchPathCapacity>;
 
 void* RefuseMissingName() {
     std::perror("LoadLibrary called without a filename!");

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -27,8 +26,6 @@ using opal::fs::kScratchPathCapacity;
 
 namespace opal::locations {
 namespace {
-
-using ScratchPath = std::array<wchar_t, kScratchPathCapacity>;
 
 // Creation of the process's object happens once, whichever thread comes first.
 std::mutex g_creation;

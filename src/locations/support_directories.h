@@ -3,12 +3,18 @@
 // font directories, whose defaults lie below it.
 #pragma once
 
+#include <array>
 #include <mutex>
 #include <string>
 
 #include <wx/string.h>
 
+#include "fs/path.h"
+
 namespace opal::locations {
+
+// A path built in the library's own storage: 259 characters and the terminator.
+using ScratchPath = std::array<wchar_t, fs::kScratchPathCapacity>;
 
 class SupportDirectorySettings {
 public:
