@@ -9,6 +9,8 @@ int RunLs(int argc, wchar_t** argv);
 int RunRmtree(int argc, wchar_t** argv);
 int RunTemp(int argc, wchar_t** argv);
 int RunTrace(int argc, wchar_t** argv);
+int RunLoad(int argc, wchar_t** argv);
+int RunResource(int argc, wchar_t** argv);
 int RunChar(int argc, wchar_t** argv);
 
 }  // namespace opaltool

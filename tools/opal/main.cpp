@@ -18,6 +18,8 @@ const Command kCommands[] = {
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
     {L"trace", L"show|set|setup ARGS...",
      L"show or change a process's tracer settings block; switch tracing on or off for an executable", RunTrace},
+    {L"load", L"NAME [--support]", L"load a library as the framework does and show the file loaded", RunLoad},
+    {L"resource", L"MODULE NAME|#ID", L"size and first bytes of a raw data resource of a module", RunResource},
     {L"char", L"CP... [--names] | --utf8 HEXBYTES [--names]",
      L"case mappings, UTF-8 bytes and properties of code points (CP: U+XXXX or a character)", RunChar},
 };
