@@ -9,5 +9,6 @@ int RunLs(int argc, wchar_t** argv);
 int RunRmtree(int argc, wchar_t** argv);
 int RunTemp(int argc, wchar_t** argv);
 int RunTrace(int argc, wchar_t** argv);
+int RunVersion(int argc, wchar_t** argv);
 
 }  // namespace opaltool

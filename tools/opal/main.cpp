@@ -38,6 +38,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring name = argv[1];
     if (name == L"help" || name == L"--help" || name == L"-h" || name == L"/?") return Help();
+    if (name == L"--version") return RunVersion(argc - 1, argv + 1);
     for (const auto& c : kCommands)
         if (name == c.name) return c.run(argc - 1, argv + 1);
     PrintError(L"opal: unknown command '" + name + L"' (opal help lists the commands)");

@@ -1,0 +1,65 @@
+#!/bin/sh
+# The install kit as another project uses it.
+#   kit_test.sh install BUILD_DIR KIT          install into KIT and check its layout
+#   kit_test.sh cmake KIT WORK RUNNER TOOLCHAIN build examples/consumer with find_package, run it
+#   kit_test.sh pkgconfig KIT WORK RUNNER      build it with pkg-config alone, run it
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+examples=$(cd "$here/../../examples" && pwd)
+
+# run_consumers RUNNER DIR: both programs answer 0 and say what they did.
+run_consumers() {
+    "$1" "$2/consumer_c.exe" | tr -d '\r' | grep -q '^OPal [0-9.]* from C: C:\\docs\\report.pdf$' \
+        || { echo "FAIL: consumer_c.exe in $2"; exit 1; }
+    "$1" "$2/consumer_cpp.exe" | tr -d '\r' | grep -q '^OPal [0-9.]* from C++:' \
+        || { echo "FAIL: consumer_cpp.exe in $2"; exit 1; }
+}
+
+case "$1" in
+install)
+    build=$2 kit=$3
+    rm -rf "$kit"
+    cmake --install "$build" --prefix "$kit" >/dev/null
+    missing=0
+    for f in bin/OPal.dll bin/opal.exe bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
+             lib/libOPal.dll.a lib/libopal_trace.a lib/libopal_base.a \
+             include/opal/opal.h include/opal/temp_file_manager.h include/opal/tracer.h \
+             lib/cmake/OPal/OPalConfig.cmake lib/cmake/OPal/OPalConfigVersion.cmake lib/cmake/OPal/OPalTargets.cmake \
+             lib/pkgconfig/opal.pc lib/pkgconfig/opal-trace.pc \
+             LICENSE licenses/wxWidgets/licence.txt licenses/wxWidgets/lgpl.txt licenses/OpenSSL/LICENSE.txt \
+             licenses/unicode-data-5.1.0.txt licenses/gcc-runtime.txt licenses/mingw-w64.txt; do
+        [ -s "$kit/$f" ] || { echo "FAIL: the kit has no $f"; missing=1; }
+    done
+    # Nothing of the build's own: no test programs, no internal headers.
+    extra=$(find "$kit/bin" "$kit/include" -name '*test*' -o -name '*_child*' -o -name 'scoped.h' | head -n 5)
+    [ -z "$extra" ] || { echo "FAIL: the kit holds build-only files: $extra"; missing=1; }
+    [ "$missing" -eq 0 ]
+    ;;
+cmake)
+    kit=$2 work=$3 runner=$4 toolchain=$5
+    rm -rf "$work"
+    # A version the kit does not satisfy is refused.
+    mkdir -p "$work/too-new"
+    printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(OPal 2.0 REQUIRED)\n' \
+        >"$work/too-new/CMakeLists.txt"
+    if cmake -S "$work/too-new" -B "$work/too-new/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/too-new.log" 2>&1; then
+        echo "FAIL: find_package(OPal 2.0) accepted the kit"; exit 1
+    fi
+    cmake -S "$examples/consumer" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/configure.log" 2>&1 \
+        || { cat "$work/configure.log"; exit 1; }
+    cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+    run_consumers "$runner" "$work/build"
+    ;;
+pkgconfig)
+    kit=$2 work=$3 runner=$4
+    rm -rf "$work"; mkdir -p "$work"
+    make -s -C "$examples/consumer-pkgconfig" PKG_CONFIG_LIBDIR="$kit/lib/pkgconfig" OUT="$work" \
+        >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+    run_consumers "$runner" "$work"
+    ;;
+*)
+    echo "usage: kit_test.sh install|cmake|pkgconfig ..." >&2; exit 2 ;;
+esac
+echo "kit $1: ok"
