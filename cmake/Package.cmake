@@ -54,6 +54,9 @@ endforeach()
 # and of the Unicode data, and the toolchain's terms for the runtime DLLs.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT sdk)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/licenses/ DESTINATION licenses COMPONENT sdk)
+# The Unicode data's notice lives beside the tables made from it.
+install(FILES ${PROJECT_SOURCE_DIR}/src/util/unicode_data.LICENSE.txt DESTINATION licenses
+        RENAME unicode-data-5.1.0.txt COMPONENT sdk)
 foreach(pair "gcc-mingw-w64-base:gcc-runtime.txt" "mingw-w64-i686-dev:mingw-w64.txt")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 package)

@@ -106,10 +106,17 @@ OPAL_FUNC(int) opal_Directory_GetHomeDirectory(opal_char* dest, unsigned int cap
 /* ---- Directory traversal and recursive delete -------------------------- */
 
 /* Receives the full path of one entry (valid for the call only) and the
-   caller's value; non-zero accepts the entry and goes on, 0 stops the walk. */
+   caller's value. Non-zero accepts the entry (it is counted) and goes on.
+   0 refuses it and ends the current directory's listing of that kind: from
+   the file callback, the directory's remaining files; from the directory
+   callback, its remaining subdirectories (its files are still reported).
+   The walk goes on at the levels above. */
 typedef int(OPAL_CALL* opal_TraverseCallback)(const opal_char* path, void* user);
 
-/* Answers the number of entries a callback accepted. pattern null is "*.*". */
+/* Answers the number of entries a callback accepted. pattern null is "*.*".
+   Within each directory its subdirectories come first, each walked before
+   the next (recurse non-zero), then its files; directory links are walked
+   like any directory. */
 OPAL_FUNC(int) opal_Directory_Traverse(const opal_char* directory, void* user, opal_TraverseCallback onFile,
                                        opal_TraverseCallback onDirectory, const opal_char* pattern,
                                        int recurse, int includeHidden);

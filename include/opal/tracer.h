@@ -153,7 +153,8 @@ public:
     void DebugOutputAt(const wchar_t* text, std::int32_t level) const;
     // Reports an event under the source "OrvexEventTracer"; never level 3.
     void WriteEventLog(const wchar_t* text, std::int32_t level) const;
-    // Copies a text file into the log between "< tag>" and "</tag>".
+
+    // Records: copies a text file into the log between "< tag>" and "</tag>".
     void WriteFileBlock(const wchar_t* tag, const wchar_t* path, std::int32_t level) const;
 
     // Script-processor alert.

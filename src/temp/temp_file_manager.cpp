@@ -56,7 +56,7 @@ bool BuildFolder(wchar_t (&scratch)[kScratch], const wchar_t* subFolder) {
     if (opal_Path_Combine(temp.c_str(), PrefixAccess::Prefix().c_str(), kScratch, scratch) != 1) return false;
     if (!EnsureFolder(scratch)) return false;
 
-    const std::wstring processFolder = kProcessFolderStem + std::to_wstring(wxGetProcessId());
+    const std::wstring processFolder = ProcessFolderName(wxGetProcessId());
     if (!CombineInto(scratch, processFolder.c_str()) || !EnsureFolder(scratch)) return false;
 
     // An empty subfolder leaves the path as it is; a rooted one replaces it.
@@ -180,7 +180,7 @@ void OrvexTempFileManager::SetTempFolderPrefix(const wchar_t* prefix) {
 
 void OrvexTempFileManager::CleanUp(const wchar_t* folder) {
     if (opal::IsNullOrEmpty(folder)) return;
-    opal::temp::SweepProcessFolders(folder, {/*signedIds=*/true, /*includeCurrentProcess=*/false});
+    opal::temp::SweepProcessFolders(folder, {opal::temp::IdRange::Signed32, /*includeCurrentProcess=*/false});
 }
 
 }  // namespace orvex::pal

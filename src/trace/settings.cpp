@@ -51,6 +51,24 @@ void TracerSettings::AgeLogFile() {
 
 // ---- Tracer: mapping ------------------------------------------------------
 
+namespace {
+
+// The defaults and the registry's values. A registry read that cannot be
+// completed (no memory) leaves the defaults: a new block is never left
+// half-filled, and nothing is thrown at a module's load.
+TracerSettings FromRegistry() noexcept {
+    TracerSettings settings;
+    settings.SetDefaults();
+    try {
+        settings.LoadFromRegistry();
+    } catch (...) {
+        settings.SetDefaults();
+    }
+    return settings;
+}
+
+}  // namespace
+
 std::wstring SectionName(std::uint32_t processId) {
     return L"OrvexTracerSharedMemory" + std::to_wstring(processId);
 }
@@ -75,9 +93,7 @@ void Tracer::Attach(std::uint32_t processId) {
     m_Block = static_cast<TracerSettings*>(
         ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TracerSettings)));
     if (m_Block != nullptr && created != ERROR_ALREADY_EXISTS) {
-        TracerSettings settings;
-        settings.SetDefaults();
-        settings.LoadFromRegistry();
+        const TracerSettings settings = FromRegistry();
         std::memcpy(m_Block, &settings, sizeof(settings));
     }
 }
@@ -174,9 +190,7 @@ Tracer& Tracer::SetSettings(const TracerSettings& settings) {
 }
 
 void Tracer::Reload() {
-    TracerSettings settings;
-    settings.SetDefaults();
-    settings.LoadFromRegistry();
+    const TracerSettings settings = FromRegistry();
     if (m_Block != nullptr) std::memcpy(m_Block, &settings, sizeof(settings));
 }
 

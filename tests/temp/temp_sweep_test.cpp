@@ -76,6 +76,9 @@ std::vector<Entry> NameRules(const std::wstring& ended) {
         {L"pid_pid_" + ended, false, false},        // every "pid_" is removed
         {L"pid_" + ended + L"a", false, true},      // not a number
         {L"pid_", false, true},
+        {L"pid_-1", false, true},                   // a sign is no part of an id
+        {L"pid_+" + ended, false, true},
+        {L"pid_ " + ended, false, true},            // nor is a blank
         {L"PID_" + kGone4, false, true},            // the match is case-sensitive
         {L"pid_" + kGone1, true, true},             // a file is never touched
         {L"plain\\pid_" + kGone2, false, false},    // at any depth

@@ -78,6 +78,7 @@ TEST_F(TempCommand, ListShowsTheProcessFoldersWithTheirIdsAndState) {
     const std::wstring self = std::to_wstring(::GetCurrentProcessId());
     MakeDirs(Root() + L"\\pid_" + self);
     MakeDirs(Root() + L"\\pid_" + self + L"x");
+    MakeDirs(Root() + L"\\pid_-1");
     MakeDirs(Root() + L"\\plain");
     auto tool = Run({L"temp", L"list"});
     ASSERT_EQ(0u, exit_) << tool->output();
@@ -88,7 +89,9 @@ TEST_F(TempCommand, ListShowsTheProcessFoldersWithTheirIdsAndState) {
     EXPECT_TRUE(HasLine(out, L"  " + Root() + L"\\pid_" + self + L"x  [no process id]")) << tool->output();
     EXPECT_TRUE(HasLine(out, L"  " + Root() + L"\\pid_" + own + L"  [id " + own + L", running (this process)]"))
         << tool->output();
-    EXPECT_TRUE(HasLine(out, L"3 process folder(s)")) << tool->output();
+    // The sweeps' own rules: a sign is no part of an id.
+    EXPECT_TRUE(HasLine(out, L"  " + Root() + L"\\pid_-1  [no process id]")) << tool->output();
+    EXPECT_TRUE(HasLine(out, L"4 process folder(s)")) << tool->output();
 }
 
 TEST_F(TempCommand, SweepRemovesTheFoldersOfEndedProcessesAndSaysWhich) {

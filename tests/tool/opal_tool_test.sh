@@ -31,6 +31,51 @@ expect 2 'unknown command' frobnicate
 expect 2 'usage: opal path combine FIRST SECOND' path combine onlyone
 expect 2 'unknown operation' path frobnicate x
 expect 2 'usage: opal' 
+# rmtree keeps the ground under the tool: it refuses these and deletes
+# nothing. The tool runs inside a scratch tree, so that a refusal that did
+# not happen could only cost that tree.
+scratch=$(mktemp -d)
+mkdir -p "$scratch/inner/keep"
+winscratch="Z:$(printf '%s' "$scratch" | sed 's|/|\\|g')"
+cd "$scratch/inner"
+expect 1 "refusing to remove '.' or '..'" rmtree .
+expect 1 "refusing to remove '.' or '..'" rmtree "$winscratch\\inner\\keep\\.."
+expect 1 'refusing to remove a drive root' rmtree 'C:\'
+expect 1 'refusing to remove the current directory or a folder holding it' rmtree "$winscratch\\inner"
+expect 1 'refusing to remove the current directory or a folder holding it' rmtree "$winscratch"
+[ -d "$scratch/inner/keep" ] || { echo "FAIL: a refused rmtree deleted something"; failures=$((failures + 1)); }
+expect 0 'answer: 1' rmtree "$winscratch\\inner\\keep"
+cd /
+rm -rf "$scratch"
+
+# opal char: one line per code point, exactly in this form; literal
+# characters reach the program through Wine in a UTF-8 locale.
+LC_ALL=C.UTF-8
+export LC_ALL
+expect 0 '^U+01C5 upper=U+01C4 lower=U+01C6 title=U+01C5 utf8=C785 props=16,28,46,50$' char U+01C5
+expect 0 '^Lt L defined case-mapping$' char U+01c5 --names
+expect 0 '^U+00E9 upper=U+00C9 lower=U+00E9 title=U+00C9 utf8=C3A9 props=15,28,39,46,50$' char é
+expect 0 '^U+10400 upper=U+10400 lower=U+10428 title=U+10400 utf8=F0909080 props=11,14,28,46,50$' char 𐐀
+expect 0 '^U+0378 upper=U+0378 lower=U+0378 title=U+0378 utf8=CDB8 props=$' char U+378
+expect 0 '^U+7FFFFFFF upper=U+7FFFFFFF .* utf8=FDBFBFBFBFBF props=$' char U+7FFFFFFF
+expect 0 '^U+20AC upper=U+20AC .* utf8=E282AC props=25,32,46$' char --utf8 E282AC
+expect 0 '^U+0000 .* utf8=00 ' char --utf8 C080
+expect 2 'not a code point' char ab
+expect 2 'not a code point' char U+80000000
+expect 2 'not one to six hex bytes' char --utf8 80808080808080
+expect 2 'not one to six hex bytes' char --utf8 E28
+expect 2 'usage: opal char' char
+expect 2 'usage: opal char' char U+0041 --utf8 41
+# Several thousand code points in one call, one line each, in order.
+args=$(seq 0 3999 | awk '{ printf "U+%04X ", $1 }')
+# shellcheck disable=SC2086
+many=$("$run" "$exe" char $args 2>&1 | tr -d '\r')
+if [ "$(printf '%s\n' "$many" | wc -l)" -ne 4000 ] \
+    || [ "$(printf '%s\n' "$many" | sed -n '1p;4000p' | cut -d' ' -f1 | tr '\n' ' ')" != "U+0000 U+0F9F " ] \
+    || ! printf '%s\n' "$many" | grep -q '^U+0041 upper=U+0041 lower=U+0061 title=U+0041 utf8=41 props=14,28,46,50$'; then
+    printf 'FAIL: opal char with 4000 code points\n%s\n' "$(printf '%s\n' "$many" | head -n 5)"
+    failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "opal tool: all checks passed"

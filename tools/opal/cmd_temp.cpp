@@ -13,6 +13,7 @@
 #include "opal/opal.h"
 #include "opal/temp_file_manager.h"
 #include "default_temp_folders.h"
+#include "temp/process_folders.h"
 
 namespace opaltool {
 namespace {
@@ -31,45 +32,12 @@ std::wstring ParentOf(const std::wstring& path) {
 
 bool IsDirectory(const std::wstring& path) { return opal_Directory_Exists(path.c_str()) == 1; }
 
-// A process folder: its path and the id its name gives, if any.
-struct ProcessFolder {
-    std::wstring path;
-    bool hasId = false;
-    unsigned long id = 0;
-};
+using opal::temp::IdRange;
+using opal::temp::ProcessFolder;
 
-// The id the sweeps read from a folder name: every "pid_" removed from the
-// name without extension, the rest a whole decimal number.
-bool ReadId(const std::wstring& stem, unsigned long* id) {
-    std::wstring rest = stem;
-    for (size_t at = rest.find(L"pid_"); at != std::wstring::npos; at = rest.find(L"pid_", at)) rest.erase(at, 4);
-    if (rest.empty() || rest.size() > 10) return false;
-    unsigned long long value = 0;
-    for (wchar_t c : rest) {
-        if (c < L'0' || c > L'9') return false;
-        value = value * 10 + static_cast<unsigned>(c - L'0');
-    }
-    if (value > 0xFFFFFFFFull) return false;
-    *id = static_cast<unsigned long>(value);
-    return true;
-}
-
-int OPAL_CALL CollectFolder(const opal_char* path, void* user) {
-    std::vector<wchar_t> stem(kCapacity, L'\0');
-    if (opal_Path_GetFileNameWithoutExtension(path, kCapacity, stem.data()) == 1 &&
-        std::wstring(stem.data()).rfind(L"pid_", 0) == 0) {
-        ProcessFolder folder;
-        folder.path = path;
-        folder.hasId = ReadId(stem.data(), &folder.id);
-        static_cast<std::vector<ProcessFolder>*>(user)->push_back(folder);
-    }
-    return 1;
-}
-
+// The process folders as the automatic sweeps see them.
 std::vector<ProcessFolder> ProcessFolders(const std::wstring& root) {
-    std::vector<ProcessFolder> folders;
-    if (IsDirectory(root)) opal_Directory_Traverse(root.c_str(), &folders, nullptr, CollectFolder, nullptr, 1, 1);
-    return folders;
+    return opal::temp::FindProcessFolders(root, IdRange::Unsigned32);
 }
 
 bool IsRunning(unsigned long id) {
@@ -89,12 +57,12 @@ int List() {
     const auto folders = ProcessFolders(root);
     for (const auto& folder : folders) {
         std::wstring state;
-        if (!folder.hasId)
+        if (!folder.id)
             state = L"no process id";
-        else if (folder.id == ::GetCurrentProcessId())
-            state = L"id " + std::to_wstring(folder.id) + L", running (this process)";
+        else if (*folder.id == ::GetCurrentProcessId())
+            state = L"id " + std::to_wstring(*folder.id) + L", running (this process)";
         else
-            state = L"id " + std::to_wstring(folder.id) + (IsRunning(folder.id) ? L", running" : L", ended");
+            state = L"id " + std::to_wstring(*folder.id) + (IsRunning(*folder.id) ? L", running" : L", ended");
         PrintLine(L"  " + folder.path + L"  [" + state + L"]");
     }
     PrintLine(std::to_wstring(folders.size()) + L" process folder(s)");

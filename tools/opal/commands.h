@@ -9,6 +9,7 @@ int RunLs(int argc, wchar_t** argv);
 int RunRmtree(int argc, wchar_t** argv);
 int RunTemp(int argc, wchar_t** argv);
 int RunTrace(int argc, wchar_t** argv);
+int RunChar(int argc, wchar_t** argv);
 int RunVersion(int argc, wchar_t** argv);
 
 }  // namespace opaltool

@@ -13,11 +13,13 @@ const Command kCommands[] = {
     {L"path", L"OPERATION ARGS...", L"run a path operation (opal path help lists them)", RunPath},
     {L"ls", L"DIR [PATTERN] [--recurse] [--hidden]", L"list what a directory walk reports, in its order, and the count",
      RunLs},
-    {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed",
+    {L"rmtree", L"DIR", L"delete a directory with everything in it; links inside are never followed; refuses ., .., a root and the current directory",
      RunRmtree},
     {L"temp", L"list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]", L"temporary folders and files", RunTemp},
     {L"trace", L"show|set|setup ARGS...",
      L"show or change a process's tracer settings block; switch tracing on or off for an executable", RunTrace},
+    {L"char", L"CP... [--names] | --utf8 HEXBYTES [--names]",
+     L"case mappings, UTF-8 bytes and properties of code points (CP: U+XXXX or a character)", RunChar},
 };
 
 int Help() {
