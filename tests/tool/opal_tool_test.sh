@@ -27,6 +27,8 @@ expect 1 'answer: 0' path relativeto 'C:\a' 'D:\b.txt'
 expect 0 'executable: .*opal.exe' info
 expect 0 'tracer:      level [0-9]*, output mode [0-9]*, log ' info
 expect 0 'usage: opal COMMAND' help
+expect 0 '^OPal.dll [0-9]*\.[0-9]*\.[0-9]* .*OPal.dll$' --version
+expect 2 'usage: opal --version' --version extra
 expect 2 'unknown command' frobnicate
 expect 2 'usage: opal path combine FIRST SECOND' path combine onlyone
 expect 2 'unknown operation' path frobnicate x
