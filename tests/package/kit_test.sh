@@ -1,8 +1,9 @@
 #!/bin/sh
 # The install kit as another project uses it.
-#   kit_test.sh install BUILD_DIR KIT          install into KIT and check its layout
-#   kit_test.sh cmake KIT WORK RUNNER TOOLCHAIN build examples/consumer with find_package, run it
-#   kit_test.sh pkgconfig KIT WORK RUNNER      build it with pkg-config alone, run it
+#   kit_test.sh install BUILD_DIR KIT      install into KIT and check its layout
+#   kit_test.sh cmake KIT WORK TOOLCHAIN   build examples/consumer with find_package into WORK
+#   kit_test.sh pkgconfig KIT WORK         build the same programs with pkg-config alone
+#   kit_test.sh run RUNNER DIR...          run the programs built in each DIR under Wine
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$(cd "$here/../../examples" && pwd)
@@ -36,7 +37,7 @@ install)
     [ "$missing" -eq 0 ]
     ;;
 cmake)
-    kit=$2 work=$3 runner=$4 toolchain=$5
+    kit=$2 work=$3 toolchain=$4
     rm -rf "$work"
     # A version the kit does not satisfy is refused.
     mkdir -p "$work/too-new"
@@ -50,16 +51,19 @@ cmake)
         -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/configure.log" 2>&1 \
         || { cat "$work/configure.log"; exit 1; }
     cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
-    run_consumers "$runner" "$work/build"
     ;;
 pkgconfig)
-    kit=$2 work=$3 runner=$4
-    rm -rf "$work"; mkdir -p "$work"
-    make -s -C "$examples/consumer-pkgconfig" PKG_CONFIG_LIBDIR="$kit/lib/pkgconfig" OUT="$work" \
+    kit=$2 work=$3
+    rm -rf "$work"; mkdir -p "$work/build"
+    make -s -C "$examples/consumer-pkgconfig" PKG_CONFIG_LIBDIR="$kit/lib/pkgconfig" OUT="$work/build" \
         >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
-    run_consumers "$runner" "$work"
+    ;;
+run)
+    runner=$2
+    shift 2
+    for dir in "$@"; do run_consumers "$runner" "$dir"; done
     ;;
 *)
-    echo "usage: kit_test.sh install|cmake|pkgconfig ..." >&2; exit 2 ;;
+    echo "usage: kit_test.sh install|cmake|pkgconfig|run ..." >&2; exit 2 ;;
 esac
 echo "kit $1: ok"

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,13 +285,13 @@ TEST_F(AutomaticSweep, ReportsOfTheLoadAndUnloadSweepsWriteNothing) {
     EXPECT_EQ(expected, LogCapture::ErrorRecords(ReadFileBytes(logFile))) << ReadFileBytes(logFile);
 }
 
-#ifdef OPAL_TEST_LINKS_DIR
-// The folder that the test bench prepares with Unix symbolic links (Wine
-// shows them as reparse points):
+// The folder that the test bench prepares in the prefix with Unix symbolic
+// links (Wine shows them as reparse points), named by OPAL_TEST_LINKS_DIR:
 //   tmp\OrvexSoft\link              -> outside
 //   tmp\OrvexSoft\pid_1999999996    -> outside2
 std::wstring LinksDir() {
-    std::wstring path = L"Z:" + Widen(OPAL_TEST_LINKS_DIR);
+    const char* where = std::getenv("OPAL_TEST_LINKS_DIR");
+    std::wstring path = where != nullptr ? Widen(where) : std::wstring();
     for (auto& c : path)
         if (c == L'/') c = L'\\';
     return path;
@@ -298,6 +299,7 @@ std::wstring LinksDir() {
 
 TEST(Links, ASweepNeverReachesThroughALinkInsideItsRoot) {
     const std::wstring dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "OPAL_TEST_LINKS_DIR unset: run through ctest";
     const std::wstring root = dir + L"\\tmp\\OrvexSoft";
     ASSERT_TRUE(DirExists(root + L"\\link")) << "the link folder is made by the test bench (ctest)";
     const std::wstring elsewhere = dir + L"\\outside\\pid_" + kGone2;
@@ -322,7 +324,6 @@ TEST(Links, ASweepNeverReachesThroughALinkInsideItsRoot) {
         EXPECT_TRUE(Exists(root + L"\\pid_" + kGone1));
     }
 }
-#endif
 
 TEST(ConcurrentSweeps, NoFolderOfARunningProcessIsTouched) {
     constexpr int kHolders = 3, kSweepers = 4, kFiles = 40, kStale = 24;
