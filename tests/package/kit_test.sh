@@ -39,14 +39,24 @@ install)
 cmake)
     kit=$2 work=$3 toolchain=$4
     rm -rf "$work"
-    # A version the kit does not satisfy is refused.
-    mkdir -p "$work/too-new"
-    printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(OPal 2.0 REQUIRED)\n' \
-        >"$work/too-new/CMakeLists.txt"
-    if cmake -S "$work/too-new" -B "$work/too-new/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/too-new.log" 2>&1; then
-        echo "FAIL: find_package(OPal 2.0) accepted the kit"; exit 1
-    fi
+    # What find_package accepts (1) or refuses (0): versions and components.
+    n=0
+    while read -r want request; do
+        n=$((n + 1))
+        mkdir -p "$work/find$n"
+        printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(OPal %s REQUIRED)\n' "$request" \
+            >"$work/find$n/CMakeLists.txt"
+        got=0
+        cmake -S "$work/find$n" -B "$work/find$n/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/find$n.log" 2>&1 && got=1
+        [ "$got" = "$want" ] || { echo "FAIL: find_package(OPal $request) gave $got, want $want"; exit 1; }
+    done <<'CASES'
+1 1.0
+1 1.0.0 COMPONENTS OPal trace
+0 2.0
+0 0.9 EXACT
+0 1.0 COMPONENTS nosuch
+CASES
     cmake -S "$examples/consumer" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/configure.log" 2>&1 \
         || { cat "$work/configure.log"; exit 1; }
