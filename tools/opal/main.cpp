@@ -26,6 +26,7 @@ int Help() {
     PrintLine(L"opal: use the OPal platform library from the command line\n\nusage: opal COMMAND [ARGS...]\n");
     for (const auto& c : kCommands)
         PrintLine(std::wstring(L"  opal ") + c.name + (*c.usage ? L" " : L"") + c.usage + L"\n      " + c.summary);
+    PrintLine(L"  opal --version\n      this program's version and that of the OPal.dll it uses");
     return kOk;
 }
 
