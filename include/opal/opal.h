@@ -8,9 +8,20 @@
  * the inputs. A result that does not fit is never truncated: the buffer then
  * holds the empty text and the answer is 0. Answers are 1 for success or
  * true and 0 for failure or false unless a function says otherwise.
+ *
+ * The header is C89 and compiles as C89 or later and as C++.
  */
 #ifndef OPAL_OPAL_H
 #define OPAL_OPAL_H
+
+/* The version of this header and of the library it comes with. The build
+   refuses to configure when these differ from the project's version. */
+#define OPAL_VERSION_MAJOR 1
+#define OPAL_VERSION_MINOR 0
+#define OPAL_VERSION_PATCH 0
+#define OPAL_VERSION_STRING "1.0.0"
+/* One number for #if tests: major * 10000 + minor * 100 + patch. */
+#define OPAL_VERSION (OPAL_VERSION_MAJOR * 10000 + OPAL_VERSION_MINOR * 100 + OPAL_VERSION_PATCH)
 
 #include <stddef.h> /* wchar_t in C */
 
@@ -34,7 +45,7 @@ typedef wchar_t opal_char; /* 16 bits on Windows */
 /* One byte in C and C++; 0 is false, any other value true. */
 typedef unsigned char opal_bool;
 
-#ifdef __cplusplus
+#if defined(__cplusplus) && __cplusplus >= 201103L
 static_assert(sizeof(opal_char) == 2, "opal_char must be 16 bits");
 static_assert(sizeof(opal_bool) == 1, "opal_bool must be one byte");
 #endif

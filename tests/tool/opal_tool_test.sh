@@ -38,6 +38,8 @@ expect 0 'size:   5 bytes' resource loc_resources.dll '#42'
 expect 1 'no RCDATA resource ONLYTEXT' resource loc_resources.dll ONLYTEXT
 expect 2 'usage: opal resource MODULE' resource loc_resources.dll
 expect 0 'usage: opal COMMAND' help
+expect 0 '^OPal.dll [0-9]*\.[0-9]*\.[0-9]* .*OPal.dll$' --version
+expect 2 'usage: opal --version' --version extra
 expect 2 'unknown command' frobnicate
 expect 2 'usage: opal path combine FIRST SECOND' path combine onlyone
 expect 2 'unknown operation' path frobnicate x

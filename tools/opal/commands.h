@@ -12,5 +12,6 @@ int RunTrace(int argc, wchar_t** argv);
 int RunLoad(int argc, wchar_t** argv);
 int RunResource(int argc, wchar_t** argv);
 int RunChar(int argc, wchar_t** argv);
+int RunVersion(int argc, wchar_t** argv);
 
 }  // namespace opaltool

@@ -28,6 +28,7 @@ int Help() {
     PrintLine(L"opal: use the OPal platform library from the command line\n\nusage: opal COMMAND [ARGS...]\n");
     for (const auto& c : kCommands)
         PrintLine(std::wstring(L"  opal ") + c.name + (*c.usage ? L" " : L"") + c.usage + L"\n      " + c.summary);
+    PrintLine(L"  opal --version\n      this program's version and that of the OPal.dll it uses");
     return kOk;
 }
 
@@ -42,6 +43,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring name = argv[1];
     if (name == L"help" || name == L"--help" || name == L"-h" || name == L"/?") return Help();
+    if (name == L"--version") return RunVersion(argc - 1, argv + 1);
     for (const auto& c : kCommands)
         if (name == c.name) return c.run(argc - 1, argv + 1);
     PrintError(L"opal: unknown command '" + name + L"' (opal help lists the commands)");
