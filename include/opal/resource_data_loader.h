@@ -13,6 +13,10 @@
 #ifndef OPAL_RESOURCE_DATA_LOADER_H
 #define OPAL_RESOURCE_DATA_LOADER_H
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "opal/resource_data_loader.h is a C++17 header: compile with -std=c++17 or later"
+#endif
+
 #include "opal/opal.h"
 
 namespace orvex {
