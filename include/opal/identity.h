@@ -6,6 +6,10 @@
 #ifndef OPAL_IDENTITY_H
 #define OPAL_IDENTITY_H
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "opal/identity.h is a C++17 header: compile with -std=c++17 or later"
+#endif
+
 #include <string>
 
 #include "opal/opal.h"

@@ -15,6 +15,10 @@
 // the system.
 #pragma once
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "opal/tracer.h is a C++17 header: compile with -std=c++17 or later"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -151,6 +151,19 @@ void CallEveryExport(const wchar_t* p, const std::wstring& scratch) {
     opal_DoMD5(n, reinterpret_cast<unsigned char*>(edit));
     opal_StrLenW(p);
     opal_StrLenA(n);
+    // Support directories: set to the input, then read back.
+    opal_Directory_SetSupportDirectory(n);
+    opal_Directory_SetCMapDirectory(p);
+    opal_Directory_SetColorProfileDirectory(p);
+    opal_Directory_SetFontDirectory(p);
+    opal_Directory_GetSupportDirectory(out, 64);
+    opal_Directory_GetSupportResourcesDirectory(out, 64);
+    opal_Directory_GetCMapDirectory(out, 64);
+    opal_Directory_GetColorProfileDirectory(out, 64);
+    opal_Directory_GetFontDirectory(out, 64);
+    // Library loading: nothing of these names is a library.
+    for (void* module : {opal_LoadLibraryW(p), opal_LoadLibraryA(n), opal_LoadSupportLibrary(p)})
+        if (module != nullptr) ::FreeLibrary(static_cast<HMODULE>(module));
     opal_OutputDebugStringW(p);
     opal_OutputDebugStringA(n);
 }

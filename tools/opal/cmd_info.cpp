@@ -1,4 +1,5 @@
-// opal info: where the library and this program live, and a few system facts.
+// opal info: where the library and this program live, the framework's
+// support directories, and a few system facts.
 
 #include <windows.h>
 
@@ -29,6 +30,18 @@ std::wstring TracerSummary() {
            L", log " + (log.empty() ? L"(none)" : log);
 }
 
+using DirectoryGetter = int(OPAL_CALL*)(opal_char*, unsigned int);
+
+// One of the library's directories and whether it exists; "(none)" when it
+// is empty.
+std::wstring DirectoryLine(DirectoryGetter get) {
+    static wchar_t buffer[32768];
+    buffer[0] = L'\0';
+    get(buffer, 32768);
+    if (buffer[0] == L'\0') return L"(none)";
+    return std::wstring(buffer) + (opal_Directory_Exists(buffer) ? L" (exists)" : L" (does not exist)");
+}
+
 }  // namespace
 
 int RunInfo(int argc, wchar_t** /*argv*/) {
@@ -45,6 +58,11 @@ int RunInfo(int argc, wchar_t** /*argv*/) {
         PrintLine(L"temp root:   (Unable to get temp directory.)");
     }
     PrintLine(L"tracer:      " + TracerSummary());
+    PrintLine(L"support:     " + DirectoryLine(opal_Directory_GetSupportDirectory));
+    PrintLine(L"resources:   " + DirectoryLine(opal_Directory_GetSupportResourcesDirectory));
+    PrintLine(L"CMaps:       " + DirectoryLine(opal_Directory_GetCMapDirectory));
+    PrintLine(L"profiles:    " + DirectoryLine(opal_Directory_GetColorProfileDirectory));
+    PrintLine(L"fonts:       " + DirectoryLine(opal_Directory_GetFontDirectory));
     return kOk;
 }
 

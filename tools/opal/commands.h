@@ -15,6 +15,9 @@ int RunNow(int argc, wchar_t** argv);
 int RunPdfDate(int argc, wchar_t** argv);
 int RunConvert(int argc, wchar_t** argv);
 int RunAlert(int argc, wchar_t** argv);
+int RunLoad(int argc, wchar_t** argv);
+int RunResource(int argc, wchar_t** argv);
 int RunChar(int argc, wchar_t** argv);
+int RunVersion(int argc, wchar_t** argv);
 
 }  // namespace opaltool

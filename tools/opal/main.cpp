@@ -25,6 +25,8 @@ const Command kCommands[] = {
      RunPdfDate},
     {L"convert", L"--to CP TEXT | --from CP HEXBYTES", L"text to a code page's bytes (hex) or back", RunConvert},
     {L"alert", L"MESSAGE [CAPTION]", L"show a message box and wait until it is dismissed", RunAlert},
+    {L"load", L"NAME [--support]", L"load a library as the framework does and show the file loaded", RunLoad},
+    {L"resource", L"MODULE NAME|#ID", L"size and first bytes of a raw data resource of a module", RunResource},
     {L"char", L"CP... [--names] | --utf8 HEXBYTES [--names]",
      L"case mappings, UTF-8 bytes and properties of code points (CP: U+XXXX or a character)", RunChar},
 };
@@ -33,6 +35,7 @@ int Help() {
     PrintLine(L"opal: use the OPal platform library from the command line\n\nusage: opal COMMAND [ARGS...]\n");
     for (const auto& c : kCommands)
         PrintLine(std::wstring(L"  opal ") + c.name + (*c.usage ? L" " : L"") + c.usage + L"\n      " + c.summary);
+    PrintLine(L"  opal --version\n      this program's version and that of the OPal.dll it uses");
     return kOk;
 }
 
@@ -47,6 +50,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring name = argv[1];
     if (name == L"help" || name == L"--help" || name == L"-h" || name == L"/?") return Help();
+    if (name == L"--version") return RunVersion(argc - 1, argv + 1);
     for (const auto& c : kCommands)
         if (name == c.name) return c.run(argc - 1, argv + 1);
     PrintError(L"opal: unknown command '" + name + L"' (opal help lists the commands)");
