@@ -125,9 +125,11 @@ TEST(CleanUp, AFolderThatCannotBeDeletedIsReportedAndTheSweepGoesOn) {
     Sweeper::Run(root.path());
     EXPECT_FALSE(Exists(outer));
     EXPECT_FALSE(Exists(root / (L"pid_" + kGone3)));
-    const std::vector<std::string> expected = {"OrvexTempFileManager::CleanUp failed to delete directory " +
-                                               Narrow(nested)};
-    EXPECT_EQ(expected, LogCapture::ErrorRecords(log.Content())) << log.Content();
+    // The attempt walks a folder that is gone: wxWidgets' assertion, then the
+    // failure.
+    const std::vector<std::string> expected = {
+        LogCapture::UnopenedWalk(), "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(nested)};
+    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(log.Content()))) << log.Content();
 }
 
 // The load and unload sweeps of a child that loads and frees the library,
@@ -280,9 +282,10 @@ TEST_F(AutomaticSweep, ReportsOfTheLoadAndUnloadSweepsWriteNothing) {
     EXPECT_FALSE(phases.AfterUnload(phases.Own(root_)));
     EXPECT_FALSE(Exists(other / (L"pid_" + kGone3)));
     // Only the sweep made while the library was loaded is in the log.
-    const std::vector<std::string> expected = {"OrvexTempFileManager::CleanUp failed to delete directory " +
-                                               Narrow(reported)};
-    EXPECT_EQ(expected, LogCapture::ErrorRecords(ReadFileBytes(logFile))) << ReadFileBytes(logFile);
+    const std::vector<std::string> expected = {
+        LogCapture::UnopenedWalk(), "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(reported)};
+    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(ReadFileBytes(logFile))))
+        << ReadFileBytes(logFile);
 }
 
 // The folder that the test bench prepares in the prefix with Unix symbolic
