@@ -21,6 +21,7 @@ namespace opaltest {
 class FailingAllocations {
 public:
     explicit FailingAllocations(std::vector<HMODULE> modules) {
+        m_Patches.reserve(3 * (modules.size() + 1));
         modules.push_back(::GetModuleHandleW(L"libstdc++-6.dll"));
         for (HMODULE module : modules) {
             if (module == nullptr) continue;
@@ -50,8 +51,11 @@ private:
     template <typename F>
     void Patch(HMODULE module, const char* name, void* replacement, F& original) {
         try {
-            m_Patches.push_back(std::make_unique<ImportPatch>(module, "msvcrt.dll", name, replacement));
-            if (original == nullptr) original = m_Patches.back()->Original<F>();
+            // The original is kept before the next allocation, which may
+            // already go through the replacement.
+            auto patch = std::make_unique<ImportPatch>(module, "msvcrt.dll", name, replacement);
+            if (original == nullptr) original = patch->Original<F>();
+            m_Patches.push_back(std::move(patch));
         } catch (const std::runtime_error&) {
             // The module does not import it.
         }
