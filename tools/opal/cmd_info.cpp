@@ -29,12 +29,12 @@ std::wstring TracerSummary() {
            L", log " + (log.empty() ? L"(none)" : log);
 }
 
-}  // namespace
-
-int RunInfo(int argc, wchar_t** /*argv*/) {
-    if (argc != 1) return UsageError(L"info");
+int Info(const Verb&, const Parsed&) {
+    // The first call loads the library (it is bound lazily), so that its
+    // module is known below.
+    const std::wstring executable = ExecutablePath();
     PrintLine(L"library:     " + opal::process::ModuleFileName(::GetModuleHandleW(L"OPal.dll")));
-    PrintLine(L"executable:  " + ExecutablePath());
+    PrintLine(L"executable:  " + executable);
     PrintLine(L"tick count:  " + std::to_wstring(opal_GetTickCount()));
     PrintLine(L"thread id:   " + std::to_wstring(opal_GetCurrentThreadId()));
     std::wstring tempRoot, tempFolder;
@@ -46,6 +46,19 @@ int RunInfo(int argc, wchar_t** /*argv*/) {
     }
     PrintLine(L"tracer:      " + TracerSummary());
     return kOk;
+}
+
+}  // namespace
+
+const Command& InfoCommand() {
+    static const Command command{
+        L"info",
+        L"the library's and this program's paths and system facts",
+        {{L"info", {}, {},
+          L"Show where OPal.dll and this program live, the tick count, the thread id, this process's temporary "
+          L"folder and its tracer settings, one \"name: value\" line each.",
+          L"", Info}}};
+    return command;
 }
 
 }  // namespace opaltool

@@ -1,14 +1,17 @@
-// The commands of the opal tool; each lives in a cmd_*.cpp of its own.
+// The commands of the opal tool; each lives in a cmd_*.cpp of its own and
+// declares its usage there, once.
 #pragma once
+
+#include "args.h"
 
 namespace opaltool {
 
-int RunInfo(int argc, wchar_t** argv);
-int RunPath(int argc, wchar_t** argv);
-int RunLs(int argc, wchar_t** argv);
-int RunRmtree(int argc, wchar_t** argv);
-int RunTemp(int argc, wchar_t** argv);
-int RunTrace(int argc, wchar_t** argv);
-int RunChar(int argc, wchar_t** argv);
+const Command& InfoCommand();
+const Command& PathCommand();
+const Command& LsCommand();
+const Command& RmtreeCommand();
+const Command& TempCommand();
+const Command& TraceCommand();
+const Command& CharCommand();
 
 }  // namespace opaltool

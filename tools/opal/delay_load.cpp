@@ -1,0 +1,24 @@
+// The tool's lazy binding to OPal.dll: the library is loaded at the first
+// call of one of its functions (see delay_import.cmake), so that commands
+// which need none of it (temp list, trace setup, char) run without its load
+// and unload sweeps and its tracer block.
+
+#include <windows.h>
+
+#include <string>
+
+#include "console.h"
+
+extern "C" void* __cdecl opal_tool_resolve(const char* name, void** slot) noexcept {
+    static HMODULE module = ::LoadLibraryW(L"OPal.dll");
+    FARPROC address = module ? ::GetProcAddress(module, name) : nullptr;
+    if (address == nullptr) {
+        const DWORD error = ::GetLastError();
+        const std::string function(name);
+        opaltool::PrintError(L"opal: cannot use OPal.dll (" + std::wstring(function.begin(), function.end()) +
+                             L"): " + opaltool::SystemMessage(error));
+        ::ExitProcess(opaltool::kFailed);
+    }
+    *slot = reinterpret_cast<void*>(address);
+    return *slot;
+}
