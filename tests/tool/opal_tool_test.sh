@@ -167,6 +167,25 @@ exactly 0 '' rmtree "$winscratch\\inner\\keep"
 cd / || exit 1
 rm -rf "$scratch"
 
+# ---- OPal.dll is loaded at the first call of one of its functions ----------
+# A copy of the tool without the library beside it: the commands that need
+# none of it work (so nothing of the library, its load sweep included, runs
+# before them), the others fail with the system's reason.
+lonely=$(mktemp -d)
+bin=$(dirname "$exe")
+for dll in "$bin"/*.dll; do
+    [ "$(basename "$dll")" = OPal.dll ] || cp "$dll" "$lonely/"
+done
+cp "$exe" "$lonely/opal.exe"
+exe_saved=$exe
+exe="$lonely/opal.exe"
+expect 0 '^U+0041 ' char U+0041
+expect 0 'OrvexSoft$' temp root
+exactly 0 '' trace setup "opal_tool_test_$$" --off
+expect 1 'cannot use OPal.dll (opal_Path_Combine): [A-Z]' path combine a b
+exe=$exe_saved
+rm -rf "$lonely"
+
 # ---- opal char: one line per code point, exactly in this form ----------------
 # Literal characters reach the program through Wine in a UTF-8 locale.
 LC_ALL=C.UTF-8

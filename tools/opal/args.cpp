@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 
@@ -95,6 +96,39 @@ std::wstring UsageLines(const Command& command) {
     return text;
 }
 
+// The text wrapped at 78 columns; a line that begins with a blank is kept
+// as it is (an example).
+std::wstring Wrapped(const std::wstring& text, std::size_t indent = 0) {
+    constexpr std::size_t kWidth = 78;
+    std::wstring out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(L'\n', start), text.size());
+        const std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line[0] == L' ') {
+            out += line + L"\n";
+        } else {
+            std::wstring current(indent, L' ');
+            std::size_t at = 0;
+            while (at < line.size()) {
+                std::size_t next = line.find(L' ', at);
+                if (next == std::wstring::npos) next = line.size();
+                const std::wstring word = line.substr(at, next - at);
+                if (current.size() > indent && current.size() + 1 + word.size() > kWidth) {
+                    out += current + L"\n";
+                    current.assign(indent, L' ');
+                }
+                if (current.size() > indent) current += L' ';
+                current += word;
+                at = next + 1;
+            }
+            out += current + L"\n";
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 std::wstring HelpHint(const std::wstring& name) { return L"(opal help " + name + L" says more)"; }
 
 }  // namespace
@@ -123,26 +157,26 @@ const Verb* Command::Find(std::wstring_view subcommand) const {
 }
 
 int PrintHelp(const Verb& verb) {
-    std::wstring text = L"usage: opal " + verb.Synopsis() + L"\n\n" + verb.summary + L"\n";
+    std::wstring text = L"usage: opal " + verb.Synopsis() + L"\n\n" + Wrapped(verb.summary);
     if (!verb.options.empty()) {
         text += L"\noptions:\n";
         for (const auto& option : verb.options) {
             const std::wstring left =
                 std::wstring(L"  ") + option.name + (option.value ? std::wstring(L" ") + option.value : L"");
-            text += Padded(left, 18) + L" " + option.help + L"\n";
+            text += Padded(left, 20) + option.help + L"\n";
         }
     }
-    if (!verb.details.empty()) text += L"\n" + verb.details + L"\n";
+    if (!verb.details.empty()) text += L"\n" + Wrapped(verb.details);
     Print(text);
     return kOk;
 }
 
 int PrintHelp(const Command& command) {
     if (!command.HasSubcommands()) return PrintHelp(command.verbs[0]);
-    std::wstring text = L"usage: opal " + command.name + L" SUBCOMMAND [ARGS...]\n\n" + command.summary +
-                        L"\n\nsubcommands:\n";
-    for (const auto& verb : command.verbs) text += L"  opal " + verb.Synopsis() + L"\n      " + verb.summary + L"\n";
-    if (!command.details.empty()) text += L"\n" + command.details + L"\n";
+    std::wstring text = L"usage: opal " + command.name + L" SUBCOMMAND [ARGS...]\n\n" + Wrapped(command.summary) +
+                        L"\nsubcommands:\n";
+    for (const auto& verb : command.verbs) text += L"  opal " + verb.Synopsis() + L"\n" + Wrapped(verb.summary, 6);
+    if (!command.details.empty()) text += L"\n" + Wrapped(command.details);
     text += L"\nopal help " + command.name + L" SUBCOMMAND, or opal " + command.name +
             L" SUBCOMMAND --help, describes one.\n";
     Print(text);

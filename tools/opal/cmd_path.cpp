@@ -87,14 +87,28 @@ int RemoveBackslash(const Verb& verb, const Parsed& parsed) {
     return kOk;
 }
 
+// The screen's device context, released when it goes.
+class ScreenDC {
+public:
+    ScreenDC() : m_DC(::GetDC(nullptr)) {}
+    ~ScreenDC() {
+        if (m_DC != nullptr) ::ReleaseDC(nullptr, m_DC);
+    }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+    HDC get() const { return m_DC; }
+
+private:
+    HDC m_DC;
+};
+
 int CompactPath(const Verb& verb, const Parsed& parsed) {
     const auto width = ParseNumber(parsed.Args()[1], 0, 0x7FFFFFFF);
     if (!width) return UsageError(verb, L"WIDTH: not a number of pixels: '" + parsed.Args()[1] + L"'");
     std::vector<wchar_t> out(kCapacity, L'\0');
-    HDC dc = ::GetDC(nullptr);
-    const int answer =
-        opal_PathCompactPath(dc, parsed.Args()[0].c_str(), static_cast<unsigned>(*width), kCapacity, out.data());
-    if (dc != nullptr) ::ReleaseDC(nullptr, dc);
+    const ScreenDC dc;
+    const int answer = opal_PathCompactPath(dc.get(), parsed.Args()[0].c_str(), static_cast<unsigned>(*width),
+                                            kCapacity, out.data());
     return Report(verb, answer, out.data());
 }
 

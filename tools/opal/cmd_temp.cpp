@@ -171,7 +171,10 @@ const Command& TempCommand() {
          {L"temp new", {L"[SUBFOLDER]", L"[PREFIX]"}, {},
           L"make a temporary file and print its path",
           L"The file goes with this program's process folder when opal ends, unless SUBFOLDER is a rooted path.",
-          New}}};
+          New}},
+        L"temp list shows what a sweep would remove before anything sweeps it: this program loads OPal.dll "
+        L"only at the first call of one of its functions, and temp root and temp list call none, so the "
+        L"library's load sweep has not run when they look."};
     return command;
 }
 

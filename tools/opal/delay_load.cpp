@@ -13,10 +13,14 @@ extern "C" void* __cdecl opal_tool_resolve(const char* name, void** slot) noexce
     static HMODULE module = ::LoadLibraryW(L"OPal.dll");
     FARPROC address = module ? ::GetProcAddress(module, name) : nullptr;
     if (address == nullptr) {
+        // No caller can go on without the function: say why and end.
         const DWORD error = ::GetLastError();
-        const std::string function(name);
-        opaltool::PrintError(L"opal: cannot use OPal.dll (" + std::wstring(function.begin(), function.end()) +
-                             L"): " + opaltool::SystemMessage(error));
+        try {
+            const std::string function(name);
+            opaltool::PrintError(L"opal: cannot use OPal.dll (" + std::wstring(function.begin(), function.end()) +
+                                 L"): " + opaltool::SystemMessage(error));
+        } catch (...) {
+        }
         ::ExitProcess(opaltool::kFailed);
     }
     *slot = reinterpret_cast<void*>(address);
