@@ -15,6 +15,10 @@
 // the system.
 #pragma once
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "opal/tracer.h is a C++17 header: compile with -std=c++17 or later"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -152,7 +156,8 @@ public:
     void DebugOutputAt(const wchar_t* text, std::int32_t level) const;
     // Reports an event under the source "OrvexEventTracer"; never level 3.
     void WriteEventLog(const wchar_t* text, std::int32_t level) const;
-    // Copies a text file into the log between "< tag>" and "</tag>".
+
+    // Records: copies a text file into the log between "< tag>" and "</tag>".
     void WriteFileBlock(const wchar_t* tag, const wchar_t* path, std::int32_t level) const;
 
     // Script-processor alert.

@@ -8,6 +8,7 @@
 #include "base/boundary.h"
 #include "frame/support_holder.h"
 #include "temp/temp_folder_cleaner.h"
+#include "util/assertion_hook.h"
 #include "opal/tracer.h"
 
 namespace opal::frame {
@@ -28,8 +29,7 @@ void StartUp() {
     // 1. The module handle is kept by DllMain before this runs.
     // 2. Support-settings holder: assertion hook and wxWidgets logging off.
     GuardedVoid([] { SupportSettings().SetUp(); });
-    //    The assertion hook and the logging switch join this step with the
-    //    alerts and assertion reports, which are not built yet.
+    GuardedVoid([] { opal::util::InstallAssertionHook(); });
     // 3. Temporary-folder prefix.
     GuardedVoid([] { opal::temp::SetDefaultPrefix(); });
     // 4. Stale temporary-folder sweep; without a cleaner nothing is swept.

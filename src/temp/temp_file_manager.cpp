@@ -8,7 +8,6 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "base/wx_text.h"
@@ -160,12 +159,7 @@ std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
                               : opal_PathAddBackslash(first, kScratch, first);
     if (built != 1) return std::wstring();
 
-    wxString made;
-    {
-        // A failure is reported below, never through wxWidgets' own log.
-        wxLogNull quiet;
-        made = wxFileName::CreateTempFileName(wxString(first));
-    }
+    const wxString made = wxFileName::CreateTempFileName(wxString(first));
     if (made.empty())
         WriteErrorReport(&orvex::trace::ModuleTracer(),
                          L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",

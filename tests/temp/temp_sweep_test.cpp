@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,9 +125,11 @@ TEST(CleanUp, AFolderThatCannotBeDeletedIsReportedAndTheSweepGoesOn) {
     Sweeper::Run(root.path());
     EXPECT_FALSE(Exists(outer));
     EXPECT_FALSE(Exists(root / (L"pid_" + kGone3)));
-    const std::vector<std::string> expected = {"OrvexTempFileManager::CleanUp failed to delete directory " +
-                                               Narrow(nested)};
-    EXPECT_EQ(expected, LogCapture::ErrorRecords(log.Content())) << log.Content();
+    // The attempt walks a folder that is gone: wxWidgets' assertion, then the
+    // failure.
+    const std::vector<std::string> expected = {
+        LogCapture::UnopenedWalk(), "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(nested)};
+    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(log.Content()))) << log.Content();
 }
 
 // The load and unload sweeps of a child that loads and frees the library,
@@ -279,18 +282,19 @@ TEST_F(AutomaticSweep, ReportsOfTheLoadAndUnloadSweepsWriteNothing) {
     EXPECT_FALSE(phases.AfterUnload(phases.Own(root_)));
     EXPECT_FALSE(Exists(other / (L"pid_" + kGone3)));
     // Only the sweep made while the library was loaded is in the log.
-    const std::vector<std::string> expected = {"OrvexTempFileManager::CleanUp failed to delete directory " +
-                                               Narrow(reported)};
-    EXPECT_EQ(expected, LogCapture::ErrorRecords(ReadFileBytes(logFile))) << ReadFileBytes(logFile);
+    const std::vector<std::string> expected = {
+        LogCapture::UnopenedWalk(), "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(reported)};
+    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(ReadFileBytes(logFile))))
+        << ReadFileBytes(logFile);
 }
 
-#ifdef OPAL_TEST_LINKS_DIR
-// The folder that the test bench prepares with Unix symbolic links (Wine
-// shows them as reparse points):
+// The folder that the test bench prepares in the prefix with Unix symbolic
+// links (Wine shows them as reparse points), named by OPAL_TEST_LINKS_DIR:
 //   tmp\OrvexSoft\link              -> outside
 //   tmp\OrvexSoft\pid_1999999996    -> outside2
 std::wstring LinksDir() {
-    std::wstring path = L"Z:" + Widen(OPAL_TEST_LINKS_DIR);
+    const char* where = std::getenv("OPAL_TEST_LINKS_DIR");
+    std::wstring path = where != nullptr ? Widen(where) : std::wstring();
     for (auto& c : path)
         if (c == L'/') c = L'\\';
     return path;
@@ -298,6 +302,7 @@ std::wstring LinksDir() {
 
 TEST(Links, ASweepNeverReachesThroughALinkInsideItsRoot) {
     const std::wstring dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "OPAL_TEST_LINKS_DIR unset: run through ctest";
     const std::wstring root = dir + L"\\tmp\\OrvexSoft";
     ASSERT_TRUE(DirExists(root + L"\\link")) << "the link folder is made by the test bench (ctest)";
     const std::wstring elsewhere = dir + L"\\outside\\pid_" + kGone2;
@@ -322,7 +327,6 @@ TEST(Links, ASweepNeverReachesThroughALinkInsideItsRoot) {
         EXPECT_TRUE(Exists(root + L"\\pid_" + kGone1));
     }
 }
-#endif
 
 TEST(ConcurrentSweeps, NoFolderOfARunningProcessIsTouched) {
     constexpr int kHolders = 3, kSweepers = 4, kFiles = 40, kStale = 24;

@@ -65,6 +65,28 @@ exactly 0 'C:\a\-x' path combine -- 'C:\a' -x
 expect 0 'executable: .*opal.exe' info
 expect 0 'library: .*OPal.dll' info
 expect 0 'tracer:      level [0-9]*, output mode [0-9]*, log ' info
+expect 0 'support:     .*bin (exists)' info
+expect 0 'CMaps:       .*bin\\Resources\\CMap (does not exist)' info
+expect 0 'fonts:       (none)' info
+expect 0 '\\loc_probe\.dll$' load loc_probe
+exactly 0 "$(dirname "$exe" | sed 's|^|Z:|; s|/|\\|g')\\loc_probe.dll" load --support loc_probe
+expect 1 'opal load: loc_no_such_library: [A-Z]' load loc_no_such_library
+expect 0 '^0000  68 65 6c 6c 6f 2c 20 72 65 73 6f 75 72 63 65 73  hello, resources' resource loc_resources.dll GREETING
+expect 0 '^size:   5 bytes' resource loc_resources.dll '#42'
+expect 1 'no RCDATA resource ONLYTEXT' resource loc_resources.dll ONLYTEXT
+expect 0 '^OPal.dll [0-9]*\.[0-9]*\.[0-9]* .*OPal.dll$' --version
+expect 0 '^opal [0-9]*\.[0-9]*\.[0-9]*$' --version
+expect 2 '\-\-version takes no argument' --version extra
+exactly 0 '900150983cd24fb0d6963f7d28e17f72' md5 abc
+exactly 0 '66ddcd97cfdeabb2f6fb8a999b4bc76f' md5 --utf8 "$(printf '\303\251')"
+expect 0 '^[0-9a-f]\{8\}-[0-9a-f]\{4\}-4[0-9a-f]\{3\}-[89ab][0-9a-f]\{3\}-[0-9a-f]\{12\}$' uuid
+expect 0 '^[0-9a-f][0-9a-f]\( [0-9a-f][0-9a-f]\)\{15\}$' uuid --binary
+expect 0 'milliseconds: 0' now
+exactly 0 '04/15/23 10:30:00' pdfdate "D:20230415103000+02'00'"
+exactly 0 '' pdfdate D:2023
+exactly 0 '63 61 66 e9 20 80' convert --to 1252 "$(printf 'caf\303\251 \342\202\254')"
+exactly 0 "A$(printf '\303\251')" convert --from 12345 "41 e9"
+expect 1 'no bytes in code page 12345' convert --to 12345 abc
 
 # ---- Usage errors name the argument at fault ---------------------------------
 expect 2 "unknown command 'frobnicate'" frobnicate
@@ -88,13 +110,19 @@ expect 2 "\-\-pid: not a process id: '0'" trace set --pid 0 --level 1
 expect 2 "option '\-\-level' needs a value L" trace set --pid 4 --level
 expect 2 "option '\-\-recurse' takes no value" ls --recurse=1 'C:\'
 expect 2 "option '\-\-hidden' given twice" ls --hidden --hidden 'C:\'
+expect 2 "HEXBYTES: not pairs of hexadecimal digits other than 00: 'zz'" convert --from 1252 zz
+expect 2 "\-\-to: not a code page: 'abc'" convert --to abc x
+expect 2 'give one of \-\-to CP and \-\-from CP' convert --to 1252 --from 1252 x
+expect 2 'missing TEXT' md5
+expect 2 "missing NAME|#ID" resource loc_resources.dll
+expect 2 'missing NAME' load
 
 # ---- Help on every command and subcommand; an unknown option everywhere ------
 verbs='info|ls|rmtree|char|path combine|path changeextension|path removeextension|path extension|path filename
 path stem|path directoryname|path fullpath|path relativeto|path addbackslash|path quotespaces|path removebackslash
 path compactpath|path isrooted|path isvalid|path separator|temp root|temp list|temp sweep|temp new|trace show
-trace set|trace setup|trace test'
-commands='info ls rmtree char path temp trace'
+trace set|trace setup|trace test|md5|uuid|now|pdfdate|convert|alert|load|resource'
+commands='info ls rmtree char path temp trace md5 uuid now pdfdate convert alert load resource'
 IFS_saved=$IFS
 IFS='|
 '

@@ -10,7 +10,8 @@ namespace opaltool {
 namespace {
 
 const Command& (*const kCommands[])() = {
-    InfoCommand, PathCommand, LsCommand, RmtreeCommand, TempCommand, TraceCommand, CharCommand,
+    InfoCommand, PathCommand, LsCommand, RmtreeCommand, TempCommand, TraceCommand, Md5Command, UuidCommand,
+    NowCommand, PdfDateCommand, ConvertCommand, AlertCommand, LoadCommand, ResourceCommand, CharCommand,
 };
 
 const Command* FindCommand(const std::wstring& name) {
@@ -23,7 +24,8 @@ std::wstring Overview() {
     std::wstring text =
         L"opal: use the OPal platform library from the command line\n\n"
         L"usage: opal COMMAND [ARGS...]\n"
-        L"       opal help [COMMAND [SUBCOMMAND]]    (or opal COMMAND [SUBCOMMAND] --help)\n\n"
+        L"       opal help [COMMAND [SUBCOMMAND]]    (or opal COMMAND [SUBCOMMAND] --help)\n"
+        L"       opal --version                      this program's version and the library's\n\n"
         L"commands:\n";
     for (auto command : kCommands) {
         std::wstring name = command().name;
@@ -63,6 +65,7 @@ int Main(int argc, wchar_t** argv) {
     if (argc < 2) return OverviewError(L"missing COMMAND");
     const std::wstring name = argv[1];
     if (name == L"help" || name == L"--help" || name == L"-h") return Help(argc - 1, argv + 1);
+    if (name == L"--version") return argc == 2 ? PrintVersion() : OverviewError(L"--version takes no argument");
     if (const Command* command = FindCommand(name)) return RunCommand(*command, argc - 1, argv + 1);
     if (name.size() > 1 && name[0] == L'-') return OverviewError(L"unknown option '" + name + L"'");
     return OverviewError(L"unknown command '" + name + L"'");
