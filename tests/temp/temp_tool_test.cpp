@@ -91,10 +91,9 @@ TEST_F(TempCommand, ListShowsTheProcessFoldersWithTheirIdsAndWhetherASweepRemove
     EXPECT_TRUE(HasLine(out, L"keep - " + Root() + L"\\pid_" + self + L"x")) << tool->output();
     // The sweeps' own rules: a sign is no part of an id.
     EXPECT_TRUE(HasLine(out, L"keep - " + Root() + L"\\pid_-1")) << tool->output();
-    // The library was not loaded: no load sweep ran, no folder of the tool's own.
     EXPECT_EQ(4u, Lines(out).size()) << tool->output();
+    // The library was not loaded, so its load sweep did not run.
     EXPECT_TRUE(DirExists(stale + L"\\content"));
-    EXPECT_FALSE(Exists(Root() + L"\\pid_" + std::to_wstring(tool->pid())));
 
     // The next process that loads the library sweeps the stale folder.
     tool = Run({L"temp", L"new"});

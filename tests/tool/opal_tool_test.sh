@@ -210,6 +210,8 @@ exe="$lonely/opal.exe"
 expect 0 '^U+0041 ' char U+0041
 expect 0 'OrvexSoft$' temp root
 exactly 0 '' trace setup "opal_tool_test_$$" --off
+mkdir -p "$lonely/root/pid_4294967294"
+exactly 0 "keep - Z:$(printf '%s' "$lonely" | sed 's|/|\\|g')\\root\\pid_4294967294" temp list "Z:$lonely/root"
 expect 1 'cannot use OPal.dll (opal_Path_Combine): [A-Z]' path combine a b
 exe=$exe_saved
 rm -rf "$lonely"
