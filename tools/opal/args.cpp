@@ -152,7 +152,9 @@ std::wstring Verb::Synopsis() const {
 
 const Verb* Command::Find(std::wstring_view subcommand) const {
     for (const auto& verb : verbs)
-        if (SameName(std::wstring_view(verb.name).substr(name.size() + 1), subcommand)) return &verb;
+        if (verb.name.size() > name.size() &&
+            SameName(std::wstring_view(verb.name).substr(name.size() + 1), subcommand))
+            return &verb;
     return nullptr;
 }
 
