@@ -62,6 +62,9 @@ struct TracerSettings {
     // A non-empty value "<executable>_Log" under HKCU\Software\OrvexSoft
     // switches tracing on at level 3 into that file, and ages the file.
     void LoadFromRegistry();
+    // The same values for the named executable instead of this process's,
+    // without ageing the log: true when its "<name>_Log" names a log file.
+    bool LoadFromRegistryFor(const std::wstring& executableName);
     // Empties the log file when it was created more than about three days
     // (600 units of the high half of a FILETIME) ago, and restarts its clock.
     void AgeLogFile();

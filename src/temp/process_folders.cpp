@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "base/scoped.h"
 
 namespace opal::temp {
@@ -36,7 +38,51 @@ void Collect(const std::wstring& directory, IdRange range, std::vector<ProcessFo
     } while (::FindNextFileW(find.get(), &entry));
 }
 
+// What wxFileName::DirExists answers: trailing separators are dropped
+// (except for "\\" and "C:\\") before the attributes are read.
+bool FolderExists(std::wstring path) {
+    while (!path.empty() && IsSeparator(path.back()) && path.size() != 1 && !(path.size() == 3 && path[1] == L':'))
+        path.pop_back();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The variable's value if it names an existing folder, else empty.
+std::wstring FolderFromVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::wstring();
+    const std::size_t length = std::mbstowcs(nullptr, value, 0);
+    if (length == static_cast<std::size_t>(-1)) return std::wstring();
+    std::wstring wide(length, L'\0');
+    std::mbstowcs(wide.data(), value, length);
+    return FolderExists(wide) ? wide : std::wstring();
+}
+
 }  // namespace
+
+std::wstring SystemTempFolder() {
+    std::wstring folder = FolderFromVariable("TMPDIR");
+    if (folder.empty()) folder = FolderFromVariable("TMP");
+    if (folder.empty()) folder = FolderFromVariable("TEMP");
+    if (folder.empty()) {
+        wchar_t buffer[MAX_PATH + 1] = {};
+        const DWORD length = ::GetTempPathW(MAX_PATH, buffer);
+        if (length > 0 && length <= MAX_PATH) folder.assign(buffer, length);
+    }
+    if (folder.empty()) return L".";
+    const std::size_t last = folder.find_last_not_of(L"\\/");
+    if (last == std::wstring::npos) return L"\\";
+    folder.erase(last + 1);
+    return folder;
+}
+
+std::wstring DefaultSweepRoot() {
+    std::wstring root = SystemTempFolder();
+    if (!IsSeparator(root.back())) root += L'\\';
+    root += kDefaultPrefix;
+    constexpr std::size_t kSweepRootCapacity = 260;  // the sweep's buffer, terminator included
+    return root.size() < kSweepRootCapacity ? root : std::wstring();
+}
 
 std::wstring ProcessFolderName(std::uint32_t processId) { return kProcessFolderStem + std::to_wstring(processId); }
 

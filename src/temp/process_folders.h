@@ -18,6 +18,19 @@ inline constexpr wchar_t kDefaultPrefix[] = L"OrvexSoft";
 // Process folders are named this followed by the decimal process id.
 inline constexpr wchar_t kProcessFolderStem[] = L"pid_";
 
+// The system temporary folder by the rule of wxFileName::GetTempDir
+// (wxWidgets 3.2 on Windows), without asking wxWidgets: the first of the
+// variables TMPDIR, TMP and TEMP that names an existing folder, read as
+// wxWidgets reads it (the runtime's narrow getenv, widened by mbstowcs),
+// else GetTempPathW; trailing separators removed, one kept when there is
+// nothing else; "." when no folder is found at all.
+std::wstring SystemTempFolder();
+
+// The root of the automatic sweeps: the system temporary folder and
+// "OrvexSoft", joined as opal_Path_Combine joins them into the sweep's
+// 260-character buffer; empty when the result does not fit.
+std::wstring DefaultSweepRoot();
+
 // "pid_" and the id in decimal, without leading zeros.
 std::wstring ProcessFolderName(std::uint32_t processId);
 

@@ -18,17 +18,21 @@ void TracerSettings::SetDefaults() {
 }
 
 void TracerSettings::LoadFromRegistry() {
+    if (LoadFromRegistryFor(ExecutableName())) AgeLogFile();
+}
+
+bool TracerSettings::LoadFromRegistryFor(const std::wstring& executableName) {
     std::wstring path;
     {
         opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-        if (key) path = opal::registry::ReadText(key.get(), (ExecutableName() + L"_Log").c_str(), kTextUnits);
+        if (key) path = opal::registry::ReadText(key.get(), (executableName + L"_Log").c_str(), kTextUnits);
     }
-    if (path.empty()) return;
+    if (path.empty()) return false;
     Level = kTrace;
     OutputMode = kOutputLogFile;
     Flag = 1;
     detail::StoreField(LogFile, path.c_str(), path.size());  // at most 259 characters
-    AgeLogFile();
+    return true;
 }
 
 void TracerSettings::AgeLogFile() {

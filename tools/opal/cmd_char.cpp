@@ -1,4 +1,4 @@
-// opal char CP... | --utf8 HEXBYTES [--names]: what the built-in Unicode
+// opal char CP... [--names] | char --utf8 HEXBYTES [--names]: what the built-in Unicode
 // database says of code points, one line each, in a form scripts can read:
 //   U+01C5 upper=U+01C4 lower=U+01C6 title=U+01C5 utf8=C785 props=16,28,46,50
 // --names adds a line with the properties by name.
@@ -25,7 +25,6 @@ using opal::util::ToLowerChar;
 using opal::util::ToTitleChar;
 using opal::util::ToUpperChar;
 
-constexpr wchar_t kCharUsage[] = L"char CP... [--names] | char --utf8 HEXBYTES [--names]  (CP: U+XXXX or a character)";
 constexpr std::uint32_t kLargestEncodable = 0x7FFFFFFF;  // six UTF-8 bytes
 constexpr int kLongestSequence = 6;
 
@@ -108,46 +107,45 @@ std::wstring Describe(std::uint32_t c, bool names) {
     return line;
 }
 
-}  // namespace
 
-int RunChar(int argc, wchar_t** argv) {
-    bool names = false;
-    std::optional<std::wstring> utf8;
-    std::vector<std::wstring> points;
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv[i];
-        if (arg == L"--names") {
-            names = true;
-        } else if (arg == L"--utf8") {
-            if (utf8 || i + 1 >= argc) return UsageError(kCharUsage);
-            utf8 = argv[++i];
-        } else {
-            points.push_back(arg);
-        }
-    }
-    if (utf8.has_value() == !points.empty()) return UsageError(kCharUsage);
+int Char(const Verb& verb, const Parsed& parsed) {
+    const bool names = parsed.Has(L"--names");
+    const std::wstring* utf8 = parsed.Value(L"--utf8");
+    const auto& points = parsed.Args();
+    if (utf8 != nullptr && !points.empty()) return UsageError(verb, L"give code points or --utf8, not both");
+    if (utf8 == nullptr && points.empty()) return UsageError(verb, L"missing CP (or --utf8 HEXBYTES)");
 
     std::vector<std::uint32_t> codes;
-    if (utf8) {
+    if (utf8 != nullptr) {
         const auto bytes = ParseBytes(*utf8);
-        if (!bytes) {
-            PrintError(L"opal char: not one to six hex bytes: '" + *utf8 + L"'");
-            return UsageError(kCharUsage);
-        }
+        if (!bytes) return UsageError(verb, L"--utf8: not one to six hex bytes: '" + *utf8 + L"'");
         codes.push_back(DecodeUtf8Sequence(bytes->data(), static_cast<int>(bytes->size())));
     }
     for (const auto& arg : points) {
         const auto c = ParseCodePoint(arg);
-        if (!c) {
-            PrintError(L"opal char: not a code point: '" + arg + L"'");
-            return UsageError(kCharUsage);
-        }
+        if (!c) return UsageError(verb, L"CP: not a code point: '" + arg + L"'");
         codes.push_back(*c);
     }
     std::wstring out;
     for (std::uint32_t c : codes) out += Describe(c, names);
     Print(out);
     return kOk;
+}
+
+}  // namespace
+
+const Command& CharCommand() {
+    static const Command command{
+        L"char",
+        L"case mappings, UTF-8 bytes and properties of code points",
+        {{L"char", {L"[CP...]"},
+          {{L"--names", nullptr, L"add a line with the properties by name"},
+           {L"--utf8", L"HEXBYTES", L"decode one UTF-8 sequence (one to six bytes) instead"}},
+          L"what the built-in Unicode database says of code points, one line each",
+          L"CP is U+XXXX (up to U+7FFFFFFF) or one character. Each line reads\n"
+          L"  U+01C5 upper=U+01C4 lower=U+01C6 title=U+01C5 utf8=C785 props=16,28,46,50",
+          Char, L"CP... [--names] | char --utf8 HEXBYTES [--names]"}}};
+    return command;
 }
 
 }  // namespace opaltool

@@ -42,11 +42,9 @@ std::wstring DirectoryLine(DirectoryGetter get) {
     return std::wstring(buffer) + (opal_Directory_Exists(buffer) ? L" (exists)" : L" (does not exist)");
 }
 
-}  // namespace
-
-int RunInfo(int argc, wchar_t** /*argv*/) {
-    if (argc != 1) return UsageError(L"info");
-    PrintLine(L"library:     " + opal::process::ModuleFileName(::GetModuleHandleW(L"OPal.dll")));
+int Info(const Verb&, const Parsed&) {
+    const HMODULE library = LibraryModule();
+    PrintLine(L"library:     " + (library ? opal::process::ModuleFileName(library) : std::wstring(L"(not loaded)")));
     PrintLine(L"executable:  " + ExecutablePath());
     PrintLine(L"tick count:  " + std::to_wstring(opal_GetTickCount()));
     PrintLine(L"thread id:   " + std::to_wstring(opal_GetCurrentThreadId()));
@@ -64,6 +62,19 @@ int RunInfo(int argc, wchar_t** /*argv*/) {
     PrintLine(L"profiles:    " + DirectoryLine(opal_Directory_GetColorProfileDirectory));
     PrintLine(L"fonts:       " + DirectoryLine(opal_Directory_GetFontDirectory));
     return kOk;
+}
+
+}  // namespace
+
+const Command& InfoCommand() {
+    static const Command command{
+        L"info",
+        L"the library's and this program's paths, support directories and system facts",
+        {{L"info", {}, {},
+          L"Show where OPal.dll and this program live, the tick count, the thread id, this process's temporary "
+          L"folder, its tracer settings and the framework's support directories, one \"name: value\" line each.",
+          L"", Info}}};
+    return command;
 }
 
 }  // namespace opaltool

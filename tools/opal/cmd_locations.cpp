@@ -1,7 +1,7 @@
-// opal load NAME [--support]: loads a library the way the framework does
+// opal load [--support] NAME: loads a library the way the framework does
 //   (opal_LoadLibraryW, or opal_LoadSupportLibrary for a name relative to
-//   the support directory) and prints the file the system loaded, or the
-//   system's error text.
+//   the support directory) and prints the file the system loaded, or fails
+//   with the system's error text.
 // opal resource MODULE NAME|#ID: the size and first bytes of a raw data
 //   (RCDATA) resource of MODULE, which is mapped first without running any
 //   of its code.
@@ -20,19 +20,6 @@
 
 namespace opaltool {
 namespace {
-
-// The system's text for an error code, without its line end.
-std::wstring SystemErrorText(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result = n > 0 ? std::wstring(text, n) : std::wstring();
-    ::LocalFree(text);
-    while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' '))
-        result.pop_back();
-    return L"error " + std::to_wstring(code) + (result.empty() ? L"" : L": " + result);
-}
 
 // "#42" names the integer identifier 42; anything else is a resource name.
 bool ResourceId(const std::wstring& text, WORD* id) {
@@ -66,63 +53,61 @@ void HexDump(const unsigned char* data, unsigned size) {
     }
 }
 
-}  // namespace
-
-int RunLoad(int argc, wchar_t** argv) {
-    const wchar_t* usage = L"load NAME [--support]";
-    const wchar_t* name = nullptr;
-    bool support = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv[i];
-        if (arg == L"--support") {
-            support = true;
-        } else if (arg.rfind(L"--", 0) == 0 || name != nullptr) {
-            return UsageError(usage);
-        } else {
-            name = argv[i];
-        }
-    }
-    if (name == nullptr) return UsageError(usage);
-    const opal::ScopedModule module(static_cast<HMODULE>(support ? opal_LoadSupportLibrary(name) : opal_LoadLibraryW(name)));
-    if (!module) {
-        PrintLine(L"error:  " + SystemErrorText(::GetLastError()));
-        return kFailed;
-    }
-    PrintLine(L"loaded: " + opal::process::ModuleFileName(module.get()));
+int Load(const Verb& verb, const Parsed& parsed) {
+    const std::wstring& name = parsed.Args()[0];
+    const bool support = parsed.Has(L"--support");
+    const opal::ScopedModule module(
+        static_cast<HMODULE>(support ? opal_LoadSupportLibrary(name.c_str()) : opal_LoadLibraryW(name.c_str())));
+    if (!module) return SystemFailure(verb, name, ::GetLastError());
+    PrintLine(opal::process::ModuleFileName(module.get()));
     return kOk;
 }
 
-int RunResource(int argc, wchar_t** argv) {
-    if (argc != 3) return UsageError(L"resource MODULE NAME|#ID");
-    const std::wstring moduleName = argv[1];
-    const std::wstring resourceName = argv[2];
+int Resource(const Verb& verb, const Parsed& parsed) {
+    const std::wstring& moduleName = parsed.Args()[0];
+    const std::wstring& resourceName = parsed.Args()[1];
     // Mapped as an image without its entry point and without resolving its
     // imports, so that no code of the module runs. (A data-file load would
     // not be among the process's modules, where the loader looks: it would
     // then read the executable's resources instead.)
     const opal::ScopedModule module(::LoadLibraryExW(moduleName.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
-    if (!module) {
-        PrintLine(L"error:  " + SystemErrorText(::GetLastError()));
-        return kFailed;
-    }
+    if (!module) return SystemFailure(verb, moduleName, ::GetLastError());
     // The loader is given the file name the system knows the module by.
     const std::wstring loadedName = opal::process::ModuleFileName(module.get());
-    if (loadedName.empty() || ::GetModuleHandleW(loadedName.c_str()) != module.get()) {
-        PrintError(L"opal resource: " + moduleName + L" is not among the loaded modules");
-        return kFailed;
-    }
-    PrintLine(L"module: " + loadedName);
+    if (loadedName.empty() || ::GetModuleHandleW(loadedName.c_str()) != module.get())
+        return Failure(verb, moduleName + L" is not among the loaded modules");
     WORD id = 0;
     const bool byId = ResourceId(resourceName, &id);
     const orvex::pal::CResourceDataLoader loader(loadedName.c_str(),
                                                  byId ? MAKEINTRESOURCEW(id) : resourceName.c_str());
-    if (loader.GetData() == nullptr) {
-        PrintLine(L"no RCDATA resource " + resourceName + L" in " + moduleName);
-        return kFailed;
-    }
+    if (loader.GetData() == nullptr) return Failure(verb, L"no RCDATA resource " + resourceName + L" in " + moduleName);
+    PrintLine(L"module: " + loadedName);
     PrintLine(L"size:   " + std::to_wstring(loader.GetSize()) + L" bytes");
     HexDump(loader.GetData(), loader.GetSize() < 64 ? loader.GetSize() : 64);
     return kOk;
+}
+
+}  // namespace
+
+const Command& LoadCommand() {
+    static const Command command{
+        L"load",
+        L"load a library as the framework does and print the file loaded",
+        {{L"load", {L"NAME"}, {{L"--support", nullptr, L"a relative NAME is taken relative to the support directory"}},
+          L"load a library the way the framework does (opal_LoadLibraryW, or opal_LoadSupportLibrary with "
+          L"--support) and print the file the system loaded",
+          L"A library that cannot be loaded is a failure, with the system's reason.", Load}}};
+    return command;
+}
+
+const Command& ResourceCommand() {
+    static const Command command{
+        L"resource",
+        L"size and first bytes of a raw data resource of a module",
+        {{L"resource", {L"MODULE", L"NAME|#ID"}, {},
+          L"the module file, the size and the first 64 bytes (hex and ASCII) of an RCDATA resource of MODULE",
+          L"MODULE is mapped without running any of its code. #42 names the integer identifier 42.", Resource}}};
+    return command;
 }
 
 }  // namespace opaltool

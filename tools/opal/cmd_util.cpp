@@ -1,13 +1,12 @@
 // The text, time and identity utilities:
-//   opal md5 TEXT [--utf8]        MD5 of the text's bytes in the active code page (or UTF-8)
+//   opal md5 [--utf8] TEXT        MD5 of the text's bytes in the active code page (or UTF-8)
 //   opal uuid [--binary]          a new identifier, as text or as its 16 record bytes
 //   opal now                      the current UTC time, field by field
-//   opal pdfdate DATE [--utc]     the text of a PDF date string
+//   opal pdfdate [--utc] DATE     the text of a PDF date string
 //   opal convert --to CP TEXT     the text's bytes in a code page, in hex
 //   opal convert --from CP HEX    bytes of a code page as text
 //   opal alert MESSAGE [CAPTION]  show a message box
 
-#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -35,16 +34,6 @@ std::wstring Hex(const std::string& bytes) {
     return Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), L" ");
 }
 
-// A code page in decimal.
-bool ParseCodePage(const wchar_t* text, unsigned& codePage) {
-    if (text == nullptr || !std::iswdigit(text[0])) return false;
-    wchar_t* end = nullptr;
-    const unsigned long value = std::wcstoul(text, &end, 10);
-    if (*end != L'\0' || value > 0xFFFFFFFFul) return false;
-    codePage = static_cast<unsigned>(value);
-    return true;
-}
-
 int HexValue(wchar_t c) {
     if (c >= L'0' && c <= L'9') return c - L'0';
     if (c >= L'a' && c <= L'f') return c - L'a' + 10;
@@ -66,52 +55,29 @@ bool ParseHexBytes(const std::wstring& text, std::string& bytes) {
     return true;
 }
 
-}  // namespace
-
-int RunMd5(int argc, wchar_t** argv) {
-    const wchar_t* usage = L"md5 TEXT [--utf8]";
-    const wchar_t* text = nullptr;
-    bool utf8 = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv[i];
-        if (arg == L"--utf8")
-            utf8 = true;
-        else if (text == nullptr)
-            text = argv[i];
-        else
-            return UsageError(usage);
-    }
-    if (text == nullptr) return UsageError(usage);
-    const std::string bytes = utf8 ? orvex::pal::ToUTF8(text) : orvex::pal::ToMBCS(text, 0);
+int Md5(const Verb&, const Parsed& parsed) {
+    const std::wstring& text = parsed.Args()[0];
+    const std::string bytes = parsed.Has(L"--utf8") ? orvex::pal::ToUTF8(text) : orvex::pal::ToMBCS(text, 0);
     unsigned char digest[16] = {};
     opal_DoMD5(bytes.c_str(), digest);
     PrintLine(Hex(digest, sizeof digest, L""));
     return kOk;
 }
 
-int RunUuid(int argc, wchar_t** argv) {
-    const bool binary = argc == 2 && std::wstring(argv[1]) == L"--binary";
-    if (argc > 2 || (argc == 2 && !binary)) return UsageError(L"uuid [--binary]");
-    if (binary) {
+int Uuid(const Verb& verb, const Parsed& parsed) {
+    if (parsed.Has(L"--binary")) {
         unsigned char id[16] = {};
-        if (orvex::platform::CreateUID(id) != 1) {
-            PrintError(L"opal uuid: the system made no identifier");
-            return kFailed;
-        }
+        if (orvex::platform::CreateUID(id) != 1) return Failure(verb, L"the system made no identifier");
         PrintLine(Hex(id, sizeof id, L" "));
         return kOk;
     }
     const std::wstring id = orvex::platform::CreateUniqueStringW();
-    if (id.empty()) {
-        PrintError(L"opal uuid: the system made no identifier");
-        return kFailed;
-    }
+    if (id.empty()) return Failure(verb, L"the system made no identifier");
     PrintLine(id);
     return kOk;
 }
 
-int RunNow(int argc, wchar_t** /*argv*/) {
-    if (argc != 1) return UsageError(L"now");
+int Now(const Verb&, const Parsed&) {
     opal_SystemTime now{};
     opal_GetSystemTime(&now);
     PrintLine(L"year:         " + std::to_wstring(now.year));
@@ -125,55 +91,102 @@ int RunNow(int argc, wchar_t** /*argv*/) {
     return kOk;
 }
 
-int RunPdfDate(int argc, wchar_t** argv) {
-    const wchar_t* usage = L"pdfdate DATE [--utc]";
-    const wchar_t* date = nullptr;
-    bool utc = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv[i];
-        if (arg == L"--utc")
-            utc = true;
-        else if (date == nullptr)
-            date = argv[i];
-        else
-            return UsageError(usage);
-    }
-    if (date == nullptr) return UsageError(usage);
+int PdfDate(const Verb& verb, const Parsed& parsed) {
     std::vector<wchar_t> out(1024, L'\0');
-    const int answer = opal_PdfTime2LocalTime(date, static_cast<unsigned>(out.size()), out.data(), utc ? 1 : 0);
-    PrintLine(L"result: " + std::wstring(out.data()));
-    PrintLine(L"answer: " + std::to_wstring(answer));
-    return answer ? kOk : kFailed;
+    const int answer = opal_PdfTime2LocalTime(parsed.Args()[0].c_str(), static_cast<unsigned>(out.size()),
+                                              out.data(), parsed.Has(L"--utc") ? 1 : 0);
+    if (answer != 1) return Failure(verb, L"no result (the library answered " + std::to_wstring(answer) + L")");
+    PrintLine(out.data());
+    return kOk;
 }
 
-int RunConvert(int argc, wchar_t** argv) {
-    const wchar_t* usage = L"convert --to CP TEXT | --from CP HEXBYTES";
-    unsigned codePage = 0;
-    if (argc != 4 || !ParseCodePage(argv[2], codePage)) return UsageError(usage);
-    const std::wstring direction = argv[1];
-    if (direction == L"--to") {
-        const std::string bytes = orvex::pal::ToMBCS(argv[3], codePage);
-        PrintLine(L"bytes: " + Hex(bytes));
+int Convert(const Verb& verb, const Parsed& parsed) {
+    const std::wstring* to = parsed.Value(L"--to");
+    const std::wstring* from = parsed.Value(L"--from");
+    if ((to == nullptr) == (from == nullptr)) return UsageError(verb, L"give one of --to CP and --from CP");
+    const std::wstring& option = to ? L"--to" : L"--from";
+    const auto codePage = ParseNumber(to ? *to : *from, 0, 0xFFFFFFFFLL);
+    if (!codePage) return UsageError(verb, option + L": not a code page: '" + (to ? *to : *from) + L"'");
+    const std::wstring& text = parsed.Args()[0];
+    if (to != nullptr) {
+        const std::string bytes = orvex::pal::ToMBCS(text, static_cast<unsigned>(*codePage));
         // An empty result for a non-empty text: the system could not convert.
-        return bytes.empty() && argv[3][0] != L'\0' ? kFailed : kOk;
-    }
-    if (direction == L"--from") {
-        std::string bytes;
-        if (!ParseHexBytes(argv[3], bytes) || bytes.find('\0') != std::string::npos) {
-            PrintError(L"opal convert: HEXBYTES are pairs of hexadecimal digits other than 00");
-            return UsageError(usage);
-        }
-        PrintLine(L"text: " + orvex::pal::ToUCS2(bytes, codePage));
+        if (bytes.empty() && !text.empty())
+            return Failure(verb, L"the text has no bytes in code page " + std::to_wstring(*codePage));
+        PrintLine(Hex(bytes));
         return kOk;
     }
-    return UsageError(usage);
+    std::string bytes;
+    if (!ParseHexBytes(text, bytes) || bytes.find('\0') != std::string::npos)
+        return UsageError(verb, L"HEXBYTES: not pairs of hexadecimal digits other than 00: '" + text + L"'");
+    PrintLine(orvex::pal::ToUCS2(bytes, static_cast<unsigned>(*codePage)));
+    return kOk;
 }
 
-int RunAlert(int argc, wchar_t** argv) {
-    if (argc != 2 && argc != 3) return UsageError(L"alert MESSAGE [CAPTION]");
-    const int answer = opal_Alert(argv[1], argc == 3 ? argv[2] : nullptr);
-    PrintLine(L"answer: " + std::to_wstring(answer));
+int Alert(const Verb&, const Parsed& parsed) {
+    const auto& args = parsed.Args();
+    opal_Alert(args[0].c_str(), args.size() > 1 ? args[1].c_str() : nullptr);
     return kOk;
+}
+
+}  // namespace
+
+const Command& Md5Command() {
+    static const Command command{
+        L"md5",
+        L"the MD5 digest of a text's bytes, in hex",
+        {{L"md5", {L"TEXT"}, {{L"--utf8", nullptr, L"digest the UTF-8 bytes (default: the active code page)"}},
+          L"the MD5 digest of TEXT's bytes in the active code page (or UTF-8), 32 hex digits", L"", Md5}}};
+    return command;
+}
+
+const Command& UuidCommand() {
+    static const Command command{
+        L"uuid",
+        L"a new unique identifier",
+        {{L"uuid", {}, {{L"--binary", nullptr, L"its 16 record bytes in hex instead of its text"}},
+          L"a new unique identifier, as text or as its 16 record bytes", L"", Uuid}}};
+    return command;
+}
+
+const Command& NowCommand() {
+    static const Command command{
+        L"now",
+        L"the current UTC date and time, field by field",
+        {{L"now", {}, {}, L"the current UTC date and time, one \"field: value\" line each", L"", Now}}};
+    return command;
+}
+
+const Command& PdfDateCommand() {
+    static const Command command{
+        L"pdfdate",
+        L"the text of a PDF date string",
+        {{L"pdfdate", {L"DATE"}, {{L"--utc", nullptr, L"move the time to UTC by its offset"}},
+          L"the text of a PDF date string (D:YYYYMMDDHHmmSSOHH'mm')",
+          L"Prints the library's result alone (it may be empty); an answer of 0 is a failure.", PdfDate}}};
+    return command;
+}
+
+const Command& ConvertCommand() {
+    static const Command command{
+        L"convert",
+        L"a text's bytes in a code page (hex), or bytes of a code page as text",
+        {{L"convert", {L"TEXT|HEXBYTES"},
+          {{L"--to", L"CP", L"print TEXT's bytes in code page CP, in hex"},
+           {L"--from", L"CP", L"print HEXBYTES (pairs of hex digits, spaces between) of code page CP as text"}},
+          L"convert a text to a code page's bytes or back", L"CP is a code page number (0: the active one).",
+          Convert, L"--to CP TEXT | convert --from CP HEXBYTES"}}};
+    return command;
+}
+
+const Command& AlertCommand() {
+    static const Command command{
+        L"alert",
+        L"show a message box and wait until it is dismissed",
+        {{L"alert", {L"MESSAGE", L"[CAPTION]"}, {},
+          L"show a message box with MESSAGE (and CAPTION) and wait until it is dismissed; prints nothing", L"",
+          Alert}}};
+    return command;
 }
 
 }  // namespace opaltool

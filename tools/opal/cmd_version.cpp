@@ -1,4 +1,4 @@
-// opal --version: this program's version and that of the OPal.dll it loaded,
+// opal --version: this program's version and that of the OPal.dll it loads,
 // read from the DLL's version resource.
 
 #include <windows.h>
@@ -13,10 +13,14 @@
 
 namespace opaltool {
 
-int RunVersion(int argc, wchar_t** /*argv*/) {
-    if (argc != 1) return UsageError(L"--version");
+int PrintVersion() {
     PrintLine(L"opal " OPAL_VERSION_STRING);
-    const std::wstring library = opal::process::ModuleFileName(::GetModuleHandleW(L"OPal.dll"));
+    const HMODULE module = LibraryModule();
+    if (module == nullptr) {
+        PrintError(L"opal: cannot load OPal.dll: " + SystemMessage(::GetLastError()));
+        return kFailed;
+    }
+    const std::wstring library = opal::process::ModuleFileName(module);
     const std::wstring version = opal::version::FileVersionText(library, L"ProductVersion");
     PrintLine(L"OPal.dll " + (version.empty() ? std::wstring(L"(no version resource)") : version) + L" " + library);
     return kOk;
