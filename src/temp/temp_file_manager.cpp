@@ -8,13 +8,13 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "base/wx_text.h"
 #include "fs/path.h"
 #include "opal/opal.h"
 #include "temp/temp_folder_cleaner.h"
+#include "temp/unique_file.h"
 #include "opal/tracer.h"
 
 namespace orvex::pal {
@@ -149,28 +149,25 @@ std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
     wchar_t second[kScratch] = {};
     if (!CopyToBuffer(m_TempDirectory, first, kScratch)) return std::wstring();
 
-    // The creation call takes the folder part of its argument as the folder
-    // to create in and the last component as the stem of the new name. Only
-    // the prefix's file-name part is used, so the file always lands in this
-    // folder; with no name part (null, or a prefix ending in a separator)
-    // the argument is the folder and a separator, so the stem is empty.
+    // The folder part of the path built here is the folder to create in and
+    // its last component the stem of the new name. Only the prefix's
+    // file-name part is used, so the file always lands in this folder; with
+    // no name part (null, or a prefix ending in a separator) the path is the
+    // folder and a separator, so the stem is empty.
     if (prefix != nullptr && opal_Path_GetFileName(prefix, kScratch, second) != 1) return std::wstring();
     const bool hasStem = prefix != nullptr && second[0] != L'\0';
     const int built = hasStem ? opal_Path_Combine(first, second, kScratch, first)
                               : opal_PathAddBackslash(first, kScratch, first);
     if (built != 1) return std::wstring();
 
-    wxString made;
-    {
-        // A failure is reported below, never through wxWidgets' own log.
-        wxLogNull quiet;
-        made = wxFileName::CreateTempFileName(wxString(first));
-    }
+    wxString folder, stem;
+    wxFileName::SplitPath(wxString(first), &folder, &stem, nullptr);
+    const std::wstring made = opal::temp::CreateUniqueFile(folder.ToStdWstring(), stem.ToStdWstring());
     if (made.empty())
         WriteErrorReport(&orvex::trace::ModuleTracer(),
                          L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
                          opal::temp::OrNull(prefix), first, second);
-    return made.ToStdWstring();
+    return made;
 }
 
 void OrvexTempFileManager::SetTempFolderPrefix(const wchar_t* prefix) {
