@@ -203,17 +203,45 @@ void SetExceptHandlerValue(const wchar_t* format, ...);
 // characters (a longer result is the empty text).
 std::wstring WidenText(const std::string& narrow);
 
+namespace detail {
+// The formatted writers' work once their level test has passed: format,
+// build the record, test again and write.
+void WriteErrorOn(Tracer* tracer, const wchar_t* format, ...);
+void WriteWarningOn(Tracer* tracer, const wchar_t* format, ...);
+void WriteErrorReportOn(Tracer* tracer, const wchar_t* format, ...);
+void WriteExceptionOn(Tracer* tracer, const wchar_t* format, ...);
+
+inline bool Passes(const Tracer* tracer, const wchar_t* format, std::int32_t level) noexcept {
+    return format != nullptr && tracer != nullptr && tracer->IsLevelOn(level);
+}
+}  // namespace detail
+
 // Error reports: level 1 and 2 records hold the message alone; the report
 // (level 3) holds the time stamp, a tab and the message. A format that the
-// runtime rejects gives an empty message and never ends the process.
-void WriteError(Tracer* tracer, const wchar_t* format, ...);
-void WriteWarning(Tracer* tracer, const wchar_t* format, ...);
-void WriteErrorReport(Tracer* tracer, const wchar_t* format, ...);
+// runtime rejects gives an empty message and never ends the process. The
+// level is tested inline, in the caller, so a report whose level is off
+// costs a read of the block and a comparison; the arguments are passed on
+// as through "...".
+template <typename... Args>
+void WriteError(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kError)) detail::WriteErrorOn(tracer, format, args...);
+}
+template <typename... Args>
+void WriteWarning(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kWarning)) detail::WriteWarningOn(tracer, format, args...);
+}
+template <typename... Args>
+void WriteErrorReport(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kTrace)) detail::WriteErrorReportOn(tracer, format, args...);
+}
 // The local time as "[hh:mm:ss:mmm]: ".
 std::wstring TimeStamp();
 
 // Level 1: time stamp, <exception exe="path">message</exception>.
-void WriteException(Tracer* tracer, const wchar_t* format, ...);
+template <typename... Args>
+void WriteException(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kError)) detail::WriteExceptionOn(tracer, format, args...);
+}
 
 // Script error file and script-processor records.
 void AppendScriptError(Tracer* tracer, const wchar_t* format, ...);
@@ -223,36 +251,60 @@ void WriteScriptError(Tracer* tracer, const wchar_t* format, ...);
 void WriteScriptProcessor(Tracer* tracer, const wchar_t* format, ...);
 void SaveViewerProcessId(std::uint32_t processId);
 
+namespace detail {
+// The one object behind ModuleTracer(), constant-initialised: it holds
+// nothing before the module attaches it.
+extern Tracer g_ModuleTracer;
+}  // namespace detail
+
 // The tracer of the module that carries this library (each module has its
 // own). It holds nothing until the module attaches it, normally at its load,
 // and it should be detached at its unload. ScopeTrace and DurationWatch
 // trace through it.
-Tracer& ModuleTracer();
+inline Tracer& ModuleTracer() noexcept { return detail::g_ModuleTracer; }
 
 // Writes "< name >" when constructed and "</name  duration=N ms>" when
-// destroyed, each after a time stamp, at the class level (3).
+// destroyed, each after a time stamp, at the class level (3). With the level
+// off, construction and destruction are each an inline level test.
 class ScopeTrace {
 public:
-    explicit ScopeTrace(const wchar_t* format, ...);
-    ~ScopeTrace();
+    template <typename... Args>
+    explicit ScopeTrace(const wchar_t* format, Args... args) {
+        if (format != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel)) Open(format, args...);
+    }
+    ~ScopeTrace() {
+        if (ModuleTracer().IsLevelOn(m_ClassLevel)) Close();
+    }
     ScopeTrace(const ScopeTrace&) = delete;
     ScopeTrace& operator=(const ScopeTrace&) = delete;
 
     static inline std::int32_t m_ClassLevel = kTrace;
 
 private:
+    void Open(const wchar_t* format, ...);
+    void Close() noexcept;
+
     std::wstring m_Name;
     std::uint32_t m_Start = 0;
     bool m_Started = false;
 };
 
 // Writes "[ *** name  duration=N ms *** ]" when destroyed, only when the
-// work took at least the threshold.
+// work took at least the threshold. With the level off the name is not
+// looked at.
 class DurationWatch {
 public:
-    DurationWatch(const wchar_t* name, std::int32_t thresholdMs);
-    DurationWatch(std::wstring name, std::int32_t thresholdMs);
-    ~DurationWatch();
+    DurationWatch(const wchar_t* name, std::int32_t thresholdMs) {
+        if (name != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel))
+            Arm(name, std::char_traits<wchar_t>::length(name), thresholdMs);
+    }
+    DurationWatch(std::wstring name, std::int32_t thresholdMs) {
+        if (ModuleTracer().IsLevelOn(m_ClassLevel)) Arm(name.data(), name.size(), thresholdMs);
+    }
+    ~DurationWatch() {
+        // A watch that began while its level was off has nothing to measure.
+        if (m_Armed && ModuleTracer().IsLevelOn(m_ClassLevel)) Finish();
+    }
     DurationWatch(const DurationWatch&) = delete;
     DurationWatch& operator=(const DurationWatch&) = delete;
 
@@ -260,6 +312,7 @@ public:
 
 private:
     void Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
+    void Finish() noexcept;
 
     std::wstring m_Name;
     std::uint32_t m_Start = 0;
