@@ -13,6 +13,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "base/boundary.h"
 #include "base/wx_text.h"
 #include "opal/opal.h"
 
@@ -73,13 +74,26 @@ wxString ExpandVariables(const wxString& path) {
 
 }  // namespace
 
-wxFileName NormalisedPath(const wxString& path) {
+wxFileName NormalisedPath(const wxString& path, Shortcuts shortcuts) {
     // wxPATH_NORM_ALL (0xF7), every normalisation but case folding, with the
     // variables already expanded.
     constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
+    int flags = kNormaliseAll & ~wxPATH_NORM_ENV_VARS;
+    if (shortcuts == Shortcuts::Keep) flags &= ~wxPATH_NORM_SHORTCUT;
     wxFileName name(ExpandVariables(path), wxPATH_NATIVE);
-    name.Normalize(kNormaliseAll & ~wxPATH_NORM_ENV_VARS, wxEmptyString, wxPATH_NATIVE);
+    name.Normalize(flags, wxEmptyString, wxPATH_NATIVE);
     return name;
+}
+
+bool IsFullyQualified(const wchar_t* path) {
+    if (IsNullOrEmpty(path)) return false;
+    if (IsSeparator(path[0])) return IsSeparator(path[1]);
+    const bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return letter && path[1] == L':' && IsSeparator(path[2]);
+}
+
+bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, wchar_t* dest) {
+    return CopyToBuffer(NormalisedPath(ToWxString(path), shortcuts).GetFullPath(wxPATH_NATIVE), dest, capacity);
 }
 
 }  // namespace opal::fs
@@ -181,7 +195,7 @@ OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second
 }
 
 OPAL_FUNC(int) opal_Path_GetFullPath(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    return Answer(CopyToBuffer(NormalisedPath(ToWxString(path)).GetFullPath(wxPATH_NATIVE), dest, capacity));
+    return opal::Guarded(0, [&] { return Answer(FullPathInto(path, Shortcuts::Resolve, capacity, dest)); });
 }
 
 OPAL_FUNC(int) opal_Path_RelativeTo(const opal_char* baseDirectory, const opal_char* path, opal_char* dest,

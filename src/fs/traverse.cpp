@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "base/boundary.h"
 #include "base/wx_text.h"
 #include "fs/path.h"
 
@@ -117,25 +118,36 @@ int TraverseDirectory(const opal_char* directory, void* user, opal_TraverseCallb
 OPAL_FUNC(int) opal_Directory_Traverse(const opal_char* directory, void* user, opal_TraverseCallback onFile,
                                        opal_TraverseCallback onDirectory, const opal_char* pattern, int recurse,
                                        int includeHidden) {
-    return opal::fs::TraverseDirectory(directory, user, onFile, onDirectory, pattern, recurse, includeHidden,
-                                       opal::fs::LinkWalk::Follow);
+    return opal::Guarded(0, [&] {
+        return opal::fs::TraverseDirectory(directory, user, onFile, onDirectory, pattern, recurse, includeHidden,
+                                           opal::fs::LinkWalk::Follow);
+    });
 }
 
 OPAL_FUNC(int) opal_Directory_Delete(const opal_char* directory) {
     using namespace opal::fs;
-    // A null or empty path, or one whose full form does not fit, would name
-    // the current directory: refused, nothing deleted.
-    if (IsNullOrEmpty(directory)) return 0;
-    wxLogNull noLogging;
-    wchar_t full[kScratchPathCapacity] = L"";
-    if (!opal_Path_GetFullPath(directory, kScratchPathCapacity, full) || full[0] == L'\0') return 0;
+    return opal::Guarded(0, [&] {
+        // A null or empty path, or one whose full form does not fit, would
+        // name the current directory: refused, nothing deleted.
+        if (IsNullOrEmpty(directory)) return 0;
+        wxLogNull noLogging;
+        // A shortcut keeps being the file it is: its target is no part of
+        // what the caller named.
+        wchar_t full[kScratchPathCapacity] = L"";
+        if (!FullPathInto(directory, Shortcuts::Keep, kScratchPathCapacity, full) || full[0] == L'\0') return 0;
 
-    // A link given as the tree is removed as a link; what it points to is
-    // not part of the tree.
-    if (IsDirectoryLink(full)) return Answer(wxFileName::Rmdir(wxString(full), 0));
+        // Only an existing directory is deleted; a file, a shortcut or
+        // nothing answers 0.
+        const DWORD attributes = ::GetFileAttributesW(full);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+        // A link given as the tree is removed as a link; what it points to
+        // is not part of the tree.
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Answer(wxFileName::Rmdir(wxString(full), 0));
 
-    wxArrayString directories;
-    TraverseDirectory(full, &directories, DeleteFileEntry, CollectDirectory, nullptr, 1, 1, LinkWalk::DoNotDescend);
-    RemoveDeepestFirst(directories);
-    return Answer(wxFileName::Rmdir(wxString(full), 0));
+        wxArrayString directories;
+        TraverseDirectory(full, &directories, DeleteFileEntry, CollectDirectory, nullptr, 1, 1,
+                          LinkWalk::DoNotDescend);
+        RemoveDeepestFirst(directories);
+        return Answer(wxFileName::Rmdir(wxString(full), 0));
+    });
 }

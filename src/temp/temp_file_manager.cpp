@@ -110,9 +110,10 @@ OrvexTempFileManager::~OrvexTempFileManager() = default;
 
 int OrvexTempFileManager::DeleteContentTempDirectory() {
     if (m_TempDirectory.empty()) return 0;
-    // A relative folder would be resolved against whatever the current
-    // directory is now: never delete that.
-    if (!wxIsAbsolutePath(m_TempDirectory)) return 0;
+    // A folder relative to the current directory, or to a drive's current
+    // directory or root, would be resolved against whatever that is now:
+    // never delete that.
+    if (!opal::fs::IsFullyQualified(m_TempDirectory.c_str())) return 0;
     const int deleted = opal_Directory_Delete(m_TempDirectory.c_str());
     if (deleted == 0)
         WriteErrorReport(&orvex::trace::ModuleTracer(),

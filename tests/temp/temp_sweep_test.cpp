@@ -224,15 +224,31 @@ TEST_F(AutomaticSweep, RootIsSettledFromTheTemporaryFolderAtLoad) {
     EXPECT_FALSE(phases.AfterUnload(root_));
 }
 
-TEST(RelativeTemp, ARelativeFolderIsNeverDeletedByTheManager) {
+TEST(RelativeTemp, AFolderNotFullyQualifiedIsNeverDeletedByTheManager) {
+    // Relative to the current directory, to drive C's current directory, or
+    // to the current drive's root: each names whatever lies there at the
+    // time of the call, so none is deleted.
     ScratchDir cwd(L"relative");
-    MakeDirs(cwd / L"rel");
-    Child child(L"temp_child.exe", {L"relative"}, TempEnvironment(L"rel"), cwd.path());
-    ASSERT_EQ(0u, child.Wait()) << child.output();
-    auto values = child.Values();
-    EXPECT_EQ(L"rel\\OrvexSoft\\pid_" + Pid(child.pid()), values[L"folder"]);
-    EXPECT_EQ(L"0", values[L"delete"]);
-    EXPECT_EQ(L"1", values[L"exists"]);
+    const std::wstring rootName = L"opal-reltemp-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring rootFolder = L"C:\\" + rootName;
+    struct Case {
+        std::wstring temp, made;
+    } cases[] = {
+        {L"rel", cwd / L"rel"},
+        {L"C:drel", cwd / L"drel"},
+        {L"\\" + rootName, rootFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.temp));
+        MakeDirs(c.made);
+        Child child(L"temp_child.exe", {L"relative"}, TempEnvironment(c.temp), cwd.path());
+        ASSERT_EQ(0u, child.Wait()) << child.output();
+        auto values = child.Values();
+        EXPECT_EQ(c.temp + L"\\OrvexSoft\\pid_" + Pid(child.pid()), values[L"folder"]);
+        EXPECT_EQ(L"0", values[L"delete"]);
+        EXPECT_EQ(L"1", values[L"exists"]);
+    }
+    RemoveTree(rootFolder);
 }
 
 // A registry value that makes a child's tracer write error reports into a
