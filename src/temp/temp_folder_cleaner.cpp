@@ -1,6 +1,8 @@
 // The sweep of stale process folders: walks a root, picks out the folders
 // named "pid_" and a process id, and deletes those whose process has ended.
 
+#include <windows.h>
+
 #include <string>
 
 #include <wx/arrstr.h>
@@ -49,6 +51,33 @@ bool ReadProcessId(const wxString& candidate, bool signedIds, int* id) {
     return true;
 }
 
+// The name a sweep gives a stale folder it is about to delete:
+// "pid_<id>.c<this process>" beside it. It still reads as the folder of the
+// same ended process (the extension is not part of the name), so a sweep
+// that stops half-way leaves it to the next one.
+std::wstring ClaimedName(const wxString& candidate) {
+    wxString id = NameWithoutExtension(candidate);
+    id.Replace(kProcessFolderStem, wxEmptyString, true);
+    const std::wstring path = candidate.ToStdWstring();
+    const std::size_t name = path.find_last_of(L"\\/") + 1;  // the walk gives full paths
+    return path.substr(0, name) + kProcessFolderStem + id.ToStdWstring() + L".c" + std::to_wstring(wxGetProcessId());
+}
+
+// Deletes a stale folder, claiming it first by an atomic rename: when
+// several processes sweep one root at once (every load sweeps it), each
+// folder is deleted by the one process whose rename succeeded, while the
+// others find it gone at once instead of all of them deleting the same files
+// file against file. A folder that cannot be renamed is deleted where it
+// is; one whose deletion fails is given its name back.
+bool DeleteStaleFolder(const wxString& candidate) {
+    const std::wstring path = candidate.ToStdWstring();
+    const std::wstring claimed = ClaimedName(candidate);
+    if (!::MoveFileExW(path.c_str(), claimed.c_str(), 0)) return opal_Directory_Delete(path.c_str()) == 1;
+    if (opal_Directory_Delete(claimed.c_str()) == 1) return true;
+    ::MoveFileExW(claimed.c_str(), path.c_str(), 0);
+    return false;
+}
+
 }  // namespace
 
 void SweepProcessFolders(const wchar_t* root, SweepRules rules) {
@@ -60,11 +89,10 @@ void SweepProcessFolders(const wchar_t* root, SweepRules rules) {
         int id = 0;
         if (!ReadProcessId(candidate, rules.signedIds, &id)) continue;
         if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;
-        const std::wstring path = candidate.ToStdWstring();
-        if (opal_Directory_Delete(path.c_str()) != 1)
+        if (!DeleteStaleFolder(candidate))
             orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(),
                                            L"OrvexTempFileManager::CleanUp failed to delete directory %ls",
-                                           path.c_str());
+                                           candidate.wc_str());
     }
 }
 
