@@ -15,6 +15,7 @@
 // the system.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -123,13 +124,11 @@ public:
     // False for null or more than 260 characters (the block keeps its path).
     bool SetLogFile(const wchar_t* path);
 
-    bool IsEnabled() const noexcept {
-        const TracerSettings* block = m_Block;
-        return block != nullptr && ReadLevel(*block) != 0;
-    }
+    bool IsEnabled() const noexcept { return m_Block != nullptr && ReadLevel() != 0; }
+    // One read of the level and its comparison, inline: with no block the
+    // level read is kNoBlockLevel, which no message level above it passes.
     bool IsLevelOn(std::int32_t level) const noexcept {
-        const TracerSettings* block = m_Block;
-        return block != nullptr && LevelPasses(ReadLevel(*block), level);
+        return LevelPasses(ReadLevel(), level) && (level != kNoBlockLevel || m_Block != nullptr);
     }
 
     // A copy of the block (the defaults when none is mapped).
@@ -166,13 +165,19 @@ public:
     bool CloseErrorViewer() const;
 
 private:
+    static constexpr std::int32_t kNoBlockLevel = INT32_MIN;
+    static inline const std::int32_t s_NoBlockLevel = kNoBlockLevel;
+
     // One read of the level, straight from shared memory.
-    static std::int32_t ReadLevel(const TracerSettings& block) noexcept {
-        return *static_cast<const volatile std::int32_t*>(&block.Level);
+    std::int32_t ReadLevel() const noexcept { return *static_cast<const volatile std::int32_t*>(m_Level); }
+    // Where the level is read from: the block's Level, or s_NoBlockLevel.
+    void PointLevelAt(const TracerSettings* block) noexcept {
+        m_Level = block != nullptr ? &block->Level : &s_NoBlockLevel;
     }
 
     TracerSettings* m_Block = nullptr;
     void* m_Mapping = nullptr;  // the file-mapping handle
+    const std::int32_t* m_Level = &s_NoBlockLevel;
 };
 
 // "OrvexTracerSharedMemory" and the id in decimal.
@@ -273,7 +278,7 @@ public:
         if (format != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel)) Open(format, args...);
     }
     ~ScopeTrace() {
-        if (ModuleTracer().IsLevelOn(m_ClassLevel)) Close();
+        if (ModuleTracer().IsLevelOn(m_ClassLevel) || m_Opened != nullptr) Close();
     }
     ScopeTrace(const ScopeTrace&) = delete;
     ScopeTrace& operator=(const ScopeTrace&) = delete;
@@ -281,12 +286,14 @@ public:
     static inline std::int32_t m_ClassLevel = kTrace;
 
 private:
+    struct Opened;  // the name and the start time of a scope opened with its level on
+
     void Open(const wchar_t* format, ...);
+    // Writes the closing record when the level is on, and releases the
+    // opened scope.
     void Close() noexcept;
 
-    std::wstring m_Name;
-    std::uint32_t m_Start = 0;
-    bool m_Started = false;
+    Opened* m_Opened = nullptr;
 };
 
 // Writes "[ *** name  duration=N ms *** ]" when destroyed, only when the
@@ -303,7 +310,7 @@ public:
     }
     ~DurationWatch() {
         // A watch that began while its level was off has nothing to measure.
-        if (m_Armed && ModuleTracer().IsLevelOn(m_ClassLevel)) Finish();
+        if (m_Armed != nullptr) Finish();
     }
     DurationWatch(const DurationWatch&) = delete;
     DurationWatch& operator=(const DurationWatch&) = delete;
@@ -311,13 +318,14 @@ public:
     static inline std::int32_t m_ClassLevel = kTrace;
 
 private:
+    struct Armed;  // the name, the start time and the threshold of an armed watch
+
     void Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
+    // Writes the record when the level is on and the threshold is reached,
+    // and releases the watch.
     void Finish() noexcept;
 
-    std::wstring m_Name;
-    std::uint32_t m_Start = 0;
-    std::int32_t m_Threshold = 0;
-    bool m_Armed = false;
+    Armed* m_Armed = nullptr;
 };
 
 }  // namespace orvex::trace

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/process.h"
 #include "trace/detail.h"
@@ -27,6 +28,11 @@ std::wstring Duration(std::uint32_t start) {
 
 // ---- ScopeTrace -------------------------------------------------------------
 
+struct ScopeTrace::Opened {
+    std::wstring name;
+    std::uint32_t start = 0;
+};
+
 void ScopeTrace::Open(const wchar_t* format, ...) {
     const Tracer& tracer = ModuleTracer();
     const opal::ErrorStatePreserver keepCallersErrors;
@@ -35,30 +41,32 @@ void ScopeTrace::Open(const wchar_t* format, ...) {
     va_start(args, format);
     detail::FormatText(name, kTextUnits * 2, format, args);
     va_end(args);
-    m_Name = name;
-    m_Start = ::GetTickCount();
-    m_Started = true;
+    m_Opened = new Opened{name, ::GetTickCount()};
     std::wstring record;
-    record.reserve(m_Name.size() + 24);
+    record.reserve(m_Opened->name.size() + 24);
     detail::AppendTimeStamp(record);
-    record.append(L"< ").append(m_Name).append(L" >");
+    record.append(L"< ").append(m_Opened->name).append(L" >");
     const TracerSettings* block = tracer.GetBlock();
     if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer.IsLevelOn(m_ClassLevel))
         tracer.WriteLog(record.c_str());
 }
 
 void ScopeTrace::Close() noexcept {
+    const std::unique_ptr<Opened> opened(std::exchange(m_Opened, nullptr));
     // A destructor's work: a record that cannot be built is lost, nothing
     // more.
     try {
         const Tracer& tracer = ModuleTracer();
+        if (!tracer.IsLevelOn(m_ClassLevel)) return;
         const opal::ErrorStatePreserver keepCallersErrors;
-        // A scope that began while its level was off took no start time.
-        const std::wstring duration = m_Started ? Duration(m_Start) : std::wstring(L"0");
+        // A scope that began while its level was off took no start time and
+        // has no name.
+        const std::wstring duration = opened ? Duration(opened->start) : std::wstring(L"0");
+        const std::wstring& name = opened ? opened->name : std::wstring();
         std::wstring record;
-        record.reserve(m_Name.size() + duration.size() + 40);
+        record.reserve(name.size() + duration.size() + 40);
         detail::AppendTimeStamp(record);
-        record.append(L"</").append(m_Name).append(L"  duration=").append(duration).append(L" ms>");
+        record.append(L"</").append(name).append(L"  duration=").append(duration).append(L" ms>");
         const TracerSettings* block = tracer.GetBlock();
         if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer.IsLevelOn(m_ClassLevel))
             tracer.WriteLog(record.c_str());
@@ -68,23 +76,28 @@ void ScopeTrace::Close() noexcept {
 
 // ---- DurationWatch ------------------------------------------------------------
 
+struct DurationWatch::Armed {
+    std::wstring name;
+    std::uint32_t start = 0;
+    std::int32_t threshold = 0;
+};
+
 void DurationWatch::Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs) {
-    m_Threshold = thresholdMs;
-    m_Name.assign(name, length);
-    m_Start = ::GetTickCount();
-    m_Armed = true;
+    m_Armed = new Armed{std::wstring(name, length), ::GetTickCount(), thresholdMs};
 }
 
 void DurationWatch::Finish() noexcept {
+    const std::unique_ptr<Armed> armed(std::exchange(m_Armed, nullptr));
     try {
-        const std::uint32_t elapsed = ::GetTickCount() - m_Start;
-        if (static_cast<std::int32_t>(elapsed) < m_Threshold) return;
+        if (!ModuleTracer().IsLevelOn(m_ClassLevel)) return;
+        const std::uint32_t elapsed = ::GetTickCount() - armed->start;
+        if (static_cast<std::int32_t>(elapsed) < armed->threshold) return;
         const opal::ErrorStatePreserver keepCallersErrors;
         const std::wstring duration = std::to_wstring(static_cast<std::int32_t>(elapsed));
         std::wstring record;
-        record.reserve(m_Name.size() + duration.size() + 48);
+        record.reserve(armed->name.size() + duration.size() + 48);
         detail::AppendTimeStamp(record);
-        record.append(L"[ *** ").append(m_Name).append(L"  duration=").append(duration).append(L" ms *** ]");
+        record.append(L"[ *** ").append(armed->name).append(L"  duration=").append(duration).append(L" ms *** ]");
         ModuleTracer().WriteLogAt(record.c_str(), m_ClassLevel);
     } catch (...) {
     }
