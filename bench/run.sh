@@ -22,6 +22,20 @@ commit=$(git -C "$here/.." describe --always --dirty 2>/dev/null || echo unknown
 date=$(date -u '+%Y-%m-%d %H:%M UTC')
 INFO
 
+# The temporary-file figures need folders of 10 and 20,000 files, one for
+# each side; they are made from the Linux side, since a Windows program
+# takes minutes for them (under Wine every new name is looked up through the
+# whole folder).
+prefix=$(sed -n "s/^export WINEPREFIX='\(.*\)'\$/\1/p" "$build/wine-run.sh")
+for files in 10 20000; do
+    for side in opal platform; do
+        folder="$prefix/drive_c/opal-bench-files/$files/$side"
+        rm -rf "$folder" && mkdir -p "$folder"
+        (cd "$folder" && seq 1 "$files" | awk '{ printf "f%d.dat\n", $1 }' | xargs touch)
+    done
+done
+export OPAL_BENCH_FILES='C:\opal-bench-files'
+
 for program in "$build"/bin/bench_*.exe; do
     name=$(basename "$program" .exe)
     case "$name" in *"$filter"*) ;; *) continue ;; esac

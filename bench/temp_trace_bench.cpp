@@ -57,8 +57,11 @@ void RemoveFolder(const std::wstring& folder) {
     ::RemoveDirectoryW(folder.c_str());
 }
 
-// A folder holding `files` files of other names, made once per size.
+// A folder holding `files` files of other names for one side: the one
+// bench/run.sh prepared (OPAL_BENCH_FILES\<files>\<side>), or one made here.
 std::wstring FilledFolder(const wchar_t* side, int files) {
+    if (const wchar_t* prepared = _wgetenv(L"OPAL_BENCH_FILES"))
+        return std::wstring(prepared) + L"\\" + std::to_wstring(files) + L"\\" + side;
     const std::wstring folder = BenchRoot() + L"\\" + side + L"-" + std::to_wstring(files);
     if (::CreateDirectoryW(folder.c_str(), nullptr))
         for (int i = 0; i < files; ++i) {
