@@ -1,10 +1,11 @@
 // The system DLLs that only some operations need are bound at the first
-// call into them instead of when the library loads: COM (shell links),
-// the shell (folders, file operations, command lines), windows and message
-// boxes, and version resources. Loading and unloading the library would
-// otherwise bring in and tear down ole32, combase, rpcrt4, shell32, shcore,
-// user32 and gdi32 every time, most of the cost of a load. Nothing that
-// start-up or shutdown runs calls them.
+// call into them instead of when the library loads: COM (shell links), the
+// shell (folders, file operations, command lines), the shell's path
+// helpers, windows and message boxes, and version resources. Loading and
+// unloading the library would otherwise bring in and tear down ole32,
+// combase, rpcrt4, shell32, shlwapi, shcore, user32 and gdi32 every time,
+// most of the cost of a load. Nothing that start-up or shutdown runs calls
+// them.
 //
 // Each function below gets the two symbols its import library would give:
 // the import slot __imp__Name@N, which first points at a binder and then at
@@ -92,6 +93,12 @@ opal_lazy_bind_\name:
     OPAL_LAZY user32, SendMessageW, 16
     OPAL_LAZY user32, SetTimer, 16
     OPAL_LAZY user32, UnregisterClassW, 8
+
+    OPAL_LAZY_DLL shlwapi
+    OPAL_LAZY shlwapi, PathCompactPathW, 12
+    OPAL_LAZY shlwapi, PathFindFileNameW, 4
+    OPAL_LAZY shlwapi, PathRemoveExtensionW, 4
+    OPAL_LAZY shlwapi, StrCmpLogicalW, 8
 
     OPAL_LAZY_DLL version
     OPAL_LAZY version, GetFileVersionInfoSizeW, 8

@@ -22,6 +22,11 @@ opal::ScopedRegKey OpenTracerKey(REGSAM access);
 // Opens the key, creating it when it cannot be opened.
 opal::ScopedRegKey OpenOrCreateTracerKey();
 
+// The stem of the registry values "<name>_Log" and "<name>_pid" for an
+// executable's path: its file name without extension, as shlwapi's
+// PathFindFileNameW and PathRemoveExtensionW make it.
+std::wstring ExecutableNameOf(const std::wstring& path);
+
 // ---- Text fields of the block -------------------------------------------
 
 // Copies a text of `length` characters into a field and zeroes its tail;

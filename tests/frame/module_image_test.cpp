@@ -142,7 +142,7 @@ TEST_F(ModuleImage, ImportsOnlySystemDllsAndTheRuntimeBesideIt) {
 // OPal.dll.debug).
 TEST_F(ModuleImage, LoadsNoDllOnlySomeOperationsNeedAndNoDebugInformation) {
     const char* const kBoundAtFirstCall[] = {"ole32.dll", "oleaut32.dll", "shell32.dll", "user32.dll",
-                                             "gdi32.dll", "version.dll",  "rpcrt4.dll"};
+                                             "gdi32.dll", "version.dll",  "rpcrt4.dll", "shlwapi.dll", "shcore.dll"};
     auto import = At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
     for (; import->Name != 0; ++import) {
         const std::string name = Lower(At<char>(import->Name));
