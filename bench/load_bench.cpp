@@ -83,6 +83,22 @@ void LoadUnload(benchmark::State& state, const wchar_t* library) {
 void LoadUnloadOpal(benchmark::State& state) { LoadUnload(state, kLibrary); }
 void LoadUnloadEmpty(benchmark::State& state) { LoadUnload(state, kEmptyLibrary); }
 
+// The same in a process that has used the registry already, as most have:
+// advapi32.dll (which the library needs at load, for the tracer's settings)
+// is then loaded, and stays. These run after the figures above.
+void HoldRegistry() {
+    static const HMODULE registry = ::LoadLibraryW(L"advapi32.dll");
+    (void)registry;
+}
+void LoadUnloadOpalRegistryHeld(benchmark::State& state) {
+    HoldRegistry();
+    LoadUnload(state, kLibrary);
+}
+void LoadUnloadEmptyRegistryHeld(benchmark::State& state) {
+    HoldRegistry();
+    LoadUnload(state, kEmptyLibrary);
+}
+
 // ---- the start-up sweep --------------------------------------------------------
 
 // Folders of processes that cannot be running: process ids are multiples of
@@ -208,11 +224,14 @@ int main(int argc, char** argv) {
     const std::string load = "load + unload, empty temporary root (OPal.dll vs an empty DLL)";
     benchmark::RegisterBenchmark(OpalName(load).c_str(), LoadUnloadOpal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(PlatformName(load).c_str(), LoadUnloadEmpty)->Unit(benchmark::kMillisecond);
+    const std::string held = "load + unload, empty temporary root, advapi32 loaded already (OPal.dll vs an empty DLL)";
     const std::string sweep = "load sweep of 1,000 stale folders x 20 files, 8 loads at once (vs a plain delete)";
     benchmark::RegisterBenchmark(OpalName(sweep).c_str(), SweepOpal)
         ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(PlatformName(sweep).c_str(), SweepPlatform)
         ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(OpalName(held).c_str(), LoadUnloadOpalRegistryHeld)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(PlatformName(held).c_str(), LoadUnloadEmptyRegistryHeld)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
