@@ -7,17 +7,23 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <cwctype>
+#include <string_view>
 #include <vector>
 
 #include <wx/confbase.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "base/boundary.h"
+#include "base/joined_copy.h"
 #include "base/wx_text.h"
 #include "opal/opal.h"
 
 using opal::Answer;
+using opal::ClearBuffer;
+using opal::CopyJoined;
 using opal::CopyToBuffer;
 using opal::IsNullOrEmpty;
 using opal::ToWString;
@@ -34,27 +40,53 @@ namespace {
 
 constexpr wchar_t kBackslash = L'\\';
 const wchar_t kBackslashText[] = L"\\";
+constexpr wchar_t kSeparators[] = L"\\/";
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-struct NameParts {
-    wxString name;
-    wxString ext;
-    bool hasExt = false;
-};
+// The caller's text as it is; null is the empty text.
+std::wstring_view View(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
 
-NameParts SplitName(const wchar_t* path) {
-    NameParts parts;
-    wxFileName::SplitPath(wxString(path), nullptr, nullptr, &parts.name, &parts.ext, &parts.hasExt,
-                          wxPATH_NATIVE);
-    return parts;
+// A drive letter as the runtime tells letters (not only ASCII ones).
+bool IsDriveLetter(wchar_t c) { return iswalpha(c) != 0; }
+
+// What follows the volume of a Windows path: after a volume-GUID prefix
+// ("\\?\Volume{...}"), after the server of a network path, or after the
+// first colon that is not the first character (as wxFileName splits it).
+std::wstring_view AfterVolume(std::wstring_view path) {
+    constexpr std::wstring_view kGuidPrefix = L"\\\\?\\Volume{";
+    constexpr std::size_t kGuidVolumeLength = 48;  // the prefix, a GUID of 36 and '}'
+    if (path.size() > kGuidVolumeLength && path.substr(0, kGuidPrefix.size()) == kGuidPrefix &&
+        path[kGuidVolumeLength] == L'\\')
+        return path.substr(kGuidVolumeLength);
+    if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
+        const std::size_t slash = path.find_first_of(kSeparators, 3);
+        return slash == std::wstring_view::npos ? path.substr(path.size()) : path.substr(slash);
+    }
+    const std::size_t colon = path.find(L':');
+    return colon != std::wstring_view::npos && colon != 0 ? path.substr(colon + 1) : path;
 }
 
-// The extension as opal_Path_GetExtension gives it: a dot and the extension,
-// or empty when the path has none.
-wxString DottedExtension(const wchar_t* path) {
-    NameParts parts = SplitName(path);
-    return parts.hasExt ? L"." + parts.ext : wxString();
+// A path's last component split into name and extension: the last dot
+// starts the extension when it lies in the last component and is not its
+// first character. All parts are views of the path itself.
+struct NameParts {
+    std::wstring_view fileName;  // the last component: name, dot and extension
+    std::wstring_view name;
+    std::wstring_view dottedExtension;  // the dot and the extension, or empty
+};
+
+NameParts SplitName(std::wstring_view path) {
+    const std::wstring_view rest = AfterVolume(path);
+    const std::size_t slash = rest.find_last_of(kSeparators);
+    const std::size_t start = slash == std::wstring_view::npos ? 0 : slash + 1;
+    std::size_t dot = rest.rfind(L'.');
+    if (dot != std::wstring_view::npos && (dot < start || dot == start)) dot = std::wstring_view::npos;
+    NameParts parts;
+    parts.fileName = rest.substr(start);
+    parts.name = dot == std::wstring_view::npos ? parts.fileName : rest.substr(start, dot - start);
+    if (dot != std::wstring_view::npos) parts.dottedExtension = rest.substr(dot);
+    return parts;
 }
 
 // wxExpandEnvVars reads a backslash before % or $ as an escape, which would
@@ -72,17 +104,165 @@ wxString ExpandVariables(const wxString& path) {
     return result;
 }
 
+// Where a path could name a short (8.3) name: generated short names always
+// hold a tilde. Elsewhere the long-name step has nothing to do.
+bool MayHoldShortName(std::wstring_view path) { return path.find(L'~') != std::wstring_view::npos; }
+
+// Wine 8's GetLongPathNameW builds its answer in 1,024 characters of its own
+// stack without a bound and ends the process beyond them. A component with
+// a tilde may grow to a long name of up to 259 characters; the others keep
+// their length. A path that could grow past the bound is not handed to it
+// (its long form would not fit a scratch path anyway) and stays as it is.
+bool LongNameCallIsSafe(std::wstring_view path) {
+    constexpr std::size_t kSystemBound = 1000;
+    std::size_t bound = path.size();
+    std::size_t start = 0;
+    while (start <= path.size() && bound < kSystemBound) {
+        std::size_t end = path.find_first_of(kSeparators, start);
+        if (end == std::wstring_view::npos) end = path.size();
+        const std::wstring_view component = path.substr(start, end - start);
+        if (component.find(L'~') != std::wstring_view::npos && component.size() < 259) bound += 259 - component.size();
+        start = end + 1;
+    }
+    return bound < kSystemBound;
+}
+
+// The long form of an existing path, as wxFileName::GetLongPath gives it,
+// with the system asked once; false where the system's answer leaves the
+// component-wise lookup of wxWidgets to do (an error other than a missing
+// file or network path).
+bool LongForm(std::wstring& path) {
+    wchar_t local[1024];
+    DWORD length = ::GetLongPathNameW(path.c_str(), local, 1024);
+    if (length == 0) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_BAD_NETPATH;
+    }
+    if (length < 1024) {
+        path.assign(local, length);
+        return true;
+    }
+    std::wstring large(length, L'\0');
+    length = ::GetLongPathNameW(path.c_str(), large.data(), length);
+    if (length == 0 || length >= large.size()) return false;
+    large.resize(length);
+    path = std::move(large);
+    return true;
+}
+
+// wxWidgets' normalisation (wxPATH_NORM_ALL, 0xF7: every step but case
+// folding) with the variables already expanded, the long-name step only
+// where a short name can be and the system can take the path.
+wxString WxNormalised(const wxString& expanded, Shortcuts shortcuts) {
+    // A failed change to a drive's directory is logged by wxWidgets.
+    wxLogNull noLogging;
+    constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
+    int flags = kNormaliseAll & ~(wxPATH_NORM_ENV_VARS | wxPATH_NORM_LONG);
+    if (shortcuts == Shortcuts::Keep) flags &= ~wxPATH_NORM_SHORTCUT;
+    wxFileName name(expanded, wxPATH_NATIVE);
+    name.Normalize(flags, wxEmptyString, wxPATH_NATIVE);
+    const wxString full = name.GetFullPath(wxPATH_NATIVE);
+    const std::wstring_view view(full.wc_str(), full.length());
+    if (!MayHoldShortName(view) || !LongNameCallIsSafe(view)) return full;
+    name.Assign(name.GetLongPath());
+    return name.GetFullPath(wxPATH_NATIVE);
+}
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (towlower(text[i]) != prefix[i]) return false;
+    return true;
+}
+
+// A path the system's GetFullPathNameW makes full exactly as wxWidgets'
+// normalisation does: a path on a drive (C:\...), a network path with its
+// share and no dots, a path from the current drive's root (\...) or one
+// relative to the current directory, made of ordinary components. Anything
+// else (device names, components ending in a dot or space, doubled
+// separators, colons, \\?\ prefixes, a drive's own current directory) goes
+// the way of wxWidgets.
+bool IsPlain(std::wstring_view path) {
+    if (path.empty() || path[0] == L' ') return false;
+    std::size_t start = 0;
+    bool network = false;
+    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
+        start = 3;
+    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        network = true;
+        start = 2;
+    } else if (IsSeparator(path[0])) {
+        start = 1;
+    }
+    if (path.find(L':', start) != std::wstring_view::npos) return false;
+    int components = 0;
+    std::wstring_view last;
+    while (start < path.size()) {
+        std::size_t end = path.find_first_of(kSeparators, start);
+        if (end == std::wstring_view::npos) end = path.size();
+        const std::wstring_view component = path.substr(start, end - start);
+        if (component.empty()) return false;  // doubled separators
+        const bool dots = component == L"." || component == L"..";
+        if (dots && (network || end == path.size())) return false;
+        if (!dots && (component.back() == L'.' || component.back() == L' ')) return false;
+        for (wchar_t c : component)
+            if (c < 32) return false;
+        ++components;
+        last = component;
+        start = end + 1;
+    }
+    if (network && components < 2) return false;
+    // A last component the system may take for a device (CON, NUL, COM1,
+    // LPT1, ...) becomes \\.\NAME there.
+    for (std::wstring_view device : {L"con", L"prn", L"aux", L"nul", L"com", L"lpt"})
+        if (StartsWithNoCase(last, device)) return false;
+    return true;
+}
+
+// The system's full form of a plain path; false where it does not look as
+// wxWidgets would make it (the current directory on a network share).
+bool SystemFullPath(std::wstring_view path, std::wstring& full) {
+    const std::wstring text(path);
+    wchar_t local[MAX_PATH];
+    DWORD length = ::GetFullPathNameW(text.c_str(), MAX_PATH, local, nullptr);
+    if (length == 0) return false;
+    if (length < MAX_PATH) {
+        full.assign(local, length);
+    } else {
+        full.assign(length, L'\0');
+        length = ::GetFullPathNameW(text.c_str(), length, full.data(), nullptr);
+        if (length == 0 || length >= full.size()) return false;
+        full.resize(length);
+    }
+    const bool network = IsSeparator(path[0]) && path.size() >= 2 && IsSeparator(path[1]);
+    return network ? full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\'
+                   : full.size() >= 3 && IsAsciiLetter(full[0]) && full[1] == L':' && full[2] == L'\\';
+}
+
+bool IsShortcutName(std::wstring_view path) {
+    const std::wstring_view extension = SplitName(path).dottedExtension;
+    return extension.size() == 4 && StartsWithNoCase(extension, L".lnk");
+}
+
 }  // namespace
 
-wxFileName NormalisedPath(const wxString& path, Shortcuts shortcuts) {
-    // wxPATH_NORM_ALL (0xF7), every normalisation but case folding, with the
-    // variables already expanded.
-    constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
-    int flags = kNormaliseAll & ~wxPATH_NORM_ENV_VARS;
-    if (shortcuts == Shortcuts::Keep) flags &= ~wxPATH_NORM_SHORTCUT;
-    wxFileName name(ExpandVariables(path), wxPATH_NATIVE);
-    name.Normalize(flags, wxEmptyString, wxPATH_NATIVE);
-    return name;
+std::wstring FullPath(const wchar_t* path, Shortcuts shortcuts) {
+    std::wstring_view text = View(path);
+    // Variables are rare in paths: only a % or a $ asks for the expansion.
+    wxString expanded;
+    if (text.find_first_of(L"%$") != std::wstring_view::npos) {
+        expanded = ExpandVariables(wxString(text.data(), text.size()));
+        text = std::wstring_view(expanded.wc_str(), expanded.length());
+    }
+    std::wstring full;
+    const bool shortcut = shortcuts == Shortcuts::Resolve && IsShortcutName(text);
+    if (shortcut || !IsPlain(text) || !SystemFullPath(text, full))
+        return WxNormalised(wxString(text.data(), text.size()), shortcuts).ToStdWstring();
+    if (MayHoldShortName(full) && LongNameCallIsSafe(full) && !LongForm(full))
+        return WxNormalised(wxString(text.data(), text.size()), shortcuts).ToStdWstring();
+    return full;
 }
 
 bool IsFullyQualified(const wchar_t* path) {
@@ -93,7 +273,7 @@ bool IsFullyQualified(const wchar_t* path) {
 }
 
 bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, wchar_t* dest) {
-    return CopyToBuffer(NormalisedPath(ToWxString(path), shortcuts).GetFullPath(wxPATH_NATIVE), dest, capacity);
+    return CopyToBuffer(FullPath(path, shortcuts), dest, capacity);
 }
 
 }  // namespace opal::fs
@@ -105,93 +285,115 @@ OPAL_FUNC(opal_char) opal_Path_DirectorySeparatorChar(void) { return kBackslash;
 OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) { return kBackslashText; }
 
 OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    std::wstring result(path);
-    if (result.back() != kBackslash) result += kBackslash;
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        const std::wstring_view text(path);
+        return Answer(CopyJoined({text, text.back() == kBackslash ? L"" : kBackslashText}, dest, capacity));
+    });
 }
 
 OPAL_FUNC(opal_char*) opal_PathRemoveBackslash(opal_char* path) {
-    if (IsNullOrEmpty(path)) return nullptr;
-    opal_char* last = path + opal_StrLenW(path) - 1;
-    if (*last == kBackslash) *last = L'\0';
-    return last;
+    return opal::Guarded<opal_char*>(nullptr, [&]() -> opal_char* {
+        if (IsNullOrEmpty(path)) return nullptr;
+        opal_char* last = path + opal_StrLenW(path) - 1;
+        if (*last == kBackslash) *last = L'\0';
+        return last;
+    });
 }
 
 OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    std::wstring result(path);
-    const bool hasSpace = result.find(L' ') != std::wstring::npos;
-    const bool quoted = result.size() >= 2 && result.front() == L'"' && result.back() == L'"';
-    if (hasSpace && !quoted) result = L'"' + result + L'"';
-    const bool copied = CopyToBuffer(result, dest, capacity);
-    return Answer(hasSpace && copied);
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        const std::wstring_view text(path);
+        const bool hasSpace = text.find(L' ') != std::wstring_view::npos;
+        const bool quoted = text.size() >= 2 && text.front() == L'"' && text.back() == L'"';
+        const bool copied = hasSpace && !quoted ? CopyJoined({L"\"", text, L"\""}, dest, capacity)
+                                                : CopyToBuffer(text, dest, capacity);
+        return Answer(hasSpace && copied);
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetExtension(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 1;
-    return Answer(CopyToBuffer(DottedExtension(path), dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 1;
+        return Answer(CopyToBuffer(SplitName(path).dottedExtension, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetFileNameWithoutExtension(const opal_char* path, unsigned int capacity,
                                                      opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    return Answer(CopyToBuffer(SplitName(path).name, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        return Answer(CopyToBuffer(SplitName(path).name, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetFileName(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    NameParts parts = SplitName(path);
-    wxString result = parts.hasExt ? parts.name + L"." + parts.ext : parts.name;
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        return Answer(CopyToBuffer(SplitName(path).fileName, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char* newExtension,
                                          unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return Answer(CopyToBuffer(L"", 0, dest, capacity));
-    // The old extension is held in a scratch path; one that does not fit is
-    // a caller error like a destination that is too small.
-    const wxString oldExt = DottedExtension(path);
-    if (oldExt.length() >= kScratchPathCapacity) {
-        CopyToBuffer(L"", 0, dest, capacity);
-        return 0;
-    }
-    std::wstring result(path);
-    result.resize(result.size() - oldExt.length());
-    if (newExtension != nullptr) {
-        if (newExtension[0] != L'.') result += L'.';
-        result += newExtension;
-    }
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return Answer(CopyToBuffer(L"", 0, dest, capacity));
+        const std::wstring_view text(path);
+        // The old extension is held in a scratch path; one that does not
+        // fit is a caller error like a destination that is too small.
+        const std::size_t oldLength = SplitName(text).dottedExtension.size();
+        if (oldLength >= kScratchPathCapacity) {
+            ClearBuffer(dest, capacity);
+            return 0;
+        }
+        const std::wstring_view kept = text.substr(0, text.size() - oldLength);
+        if (newExtension == nullptr) return Answer(CopyToBuffer(kept, dest, capacity));
+        const wchar_t* dot = newExtension[0] == L'.' ? L"" : L".";
+        return Answer(CopyJoined({kept, dot, newExtension}, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetDirectoryName(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    std::wstring result = wxPathOnly(wxString(path)).ToStdWstring();
-    // A directory part ending in a backslash (C:\ for C:\report.pdf) loses it.
-    if (!result.empty() && result.back() == kBackslash) result.pop_back();
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        const std::wstring_view text(path);
+        // Up to the last separator, which stays only where it is the first
+        // character; without one, a drive and a colon give the drive's
+        // current directory, "C:.".
+        const std::size_t slash = text.find_last_of(kSeparators);
+        if (slash == std::wstring_view::npos) {
+            if (text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == L':')
+                return Answer(CopyJoined({text.substr(0, 2), L"."}, dest, capacity));
+            return Answer(CopyToBuffer(L"", 0, dest, capacity));
+        }
+        std::wstring_view directory = text.substr(0, slash == 0 ? 1 : slash);
+        // A directory part ending in a backslash (C:\ for C:\report.pdf) loses it.
+        if (directory.back() == kBackslash) directory.remove_suffix(1);
+        return Answer(CopyToBuffer(directory, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_IsRooted(const opal_char* path) {
-    if (IsNullOrEmpty(path)) return 0;
-    return Answer(wxIsAbsolutePath(wxString(path)));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        return Answer(IsSeparator(path[0]) || (path[1] == L':' && IsDriveLetter(path[0])));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second, unsigned int capacity,
                                  opal_char* dest) {
-    if (IsNullOrEmpty(first)) {
-        if (IsNullOrEmpty(second)) return 0;
-        return Answer(CopyToBuffer(second, opal_StrLenW(second), dest, capacity));
-    }
-    if (opal_Path_IsRooted(second) || IsNullOrEmpty(second)) {
-        const opal_char* only = IsNullOrEmpty(second) ? first : second;
-        return Answer(CopyToBuffer(only, opal_StrLenW(only), dest, capacity));
-    }
-    std::wstring result(first);
-    if (!IsSeparator(result.back())) result += kBackslash;
-    result += second;
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(first)) {
+            if (IsNullOrEmpty(second)) return 0;
+            return Answer(CopyToBuffer(View(second), dest, capacity));
+        }
+        if (IsNullOrEmpty(second)) return Answer(CopyToBuffer(View(first), dest, capacity));
+        if (opal_Path_IsRooted(second)) return Answer(CopyToBuffer(View(second), dest, capacity));
+        const std::wstring_view head(first);
+        const wchar_t* separator = IsSeparator(head.back()) ? L"" : kBackslashText;
+        return Answer(CopyJoined({head, separator, second}, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetFullPath(const opal_char* path, unsigned int capacity, opal_char* dest) {
