@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <string_view>
 #include <vector>
@@ -127,26 +129,73 @@ bool LongNameCallIsSafe(std::wstring_view path) {
     return bound < kSystemBound;
 }
 
+// A path being made full: in the object's own storage while it fits (no
+// allocation for a path of ordinary length), on the heap beyond.
+class PathText {
+public:
+    PathText() = default;
+    PathText(const PathText&) = delete;
+    PathText& operator=(const PathText&) = delete;
+
+    std::wstring_view View() const { return {m_Data, m_Size}; }
+    const wchar_t* CStr() const { return m_Data; }
+    std::size_t Capacity() const { return m_Capacity; }
+    // Room for `size` characters and a terminator; the text is undefined
+    // until SetSize.
+    wchar_t* Reserve(std::size_t size) {
+        if (size + 1 > m_Capacity) {
+            m_Large.assign(size + 1, L'\0');
+            m_Data = m_Large.data();
+            m_Capacity = size + 1;
+        }
+        return m_Data;
+    }
+    void SetSize(std::size_t size) {
+        m_Size = size;
+        m_Data[size] = L'\0';
+    }
+    void Assign(std::wstring_view text) {
+        std::wstring_view source = text;
+        std::wstring copy;
+        // The text may be this object's own.
+        if (!text.empty() && text.data() >= m_Data && text.data() < m_Data + m_Capacity) source = copy = text;
+        wchar_t* out = Reserve(source.size());
+        if (!source.empty()) std::wmemcpy(out, source.data(), source.size());
+        SetSize(source.size());
+    }
+
+private:
+    static constexpr std::size_t kLocal = 1024;
+    wchar_t m_Local[kLocal] = L"";
+    std::wstring m_Large;
+    wchar_t* m_Data = m_Local;
+    std::size_t m_Size = 0;
+    std::size_t m_Capacity = kLocal;
+};
+
 // The long form of an existing path, as wxFileName::GetLongPath gives it,
-// with the system asked once; false where the system's answer leaves the
-// component-wise lookup of wxWidgets to do (an error other than a missing
-// file or network path).
-bool LongForm(std::wstring& path) {
-    wchar_t local[1024];
-    DWORD length = ::GetLongPathNameW(path.c_str(), local, 1024);
+// with the system asked once (in place: the system allows it); false where
+// the system's answer leaves the component-wise lookup of wxWidgets to do
+// (an error other than a missing file or network path).
+bool LongForm(PathText& path) {
+    DWORD length = ::GetLongPathNameW(path.CStr(), const_cast<wchar_t*>(path.CStr()), DWORD(path.Capacity()));
     if (length == 0) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_BAD_NETPATH;
     }
-    if (length < 1024) {
-        path.assign(local, length);
+    if (length < path.Capacity()) {
+        path.SetSize(length);
         return true;
     }
-    std::wstring large(length, L'\0');
-    length = ::GetLongPathNameW(path.c_str(), large.data(), length);
-    if (length == 0 || length >= large.size()) return false;
-    large.resize(length);
-    path = std::move(large);
+    // Too long for the storage at hand: the path is still the short one.
+    const std::wstring shortForm(path.View());
+    wchar_t* out = path.Reserve(length);
+    length = ::GetLongPathNameW(shortForm.c_str(), out, DWORD(path.Capacity()));
+    if (length == 0 || length >= path.Capacity()) {
+        path.Assign(shortForm);
+        return false;
+    }
+    path.SetSize(length);
     return true;
 }
 
@@ -223,22 +272,19 @@ bool IsPlain(std::wstring_view path) {
 
 // The system's full form of a plain path; false where it does not look as
 // wxWidgets would make it (the current directory on a network share).
-bool SystemFullPath(std::wstring_view path, std::wstring& full) {
-    const std::wstring text(path);
-    wchar_t local[MAX_PATH];
-    DWORD length = ::GetFullPathNameW(text.c_str(), MAX_PATH, local, nullptr);
-    if (length == 0) return false;
-    if (length < MAX_PATH) {
-        full.assign(local, length);
-    } else {
-        full.assign(length, L'\0');
-        length = ::GetFullPathNameW(text.c_str(), length, full.data(), nullptr);
-        if (length == 0 || length >= full.size()) return false;
-        full.resize(length);
+bool SystemFullPath(const wchar_t* path, PathText& full) {
+    DWORD length = ::GetFullPathNameW(path, DWORD(full.Capacity()), full.Reserve(0), nullptr);
+    if (length >= full.Capacity()) {
+        const DWORD needed = length;
+        length = ::GetFullPathNameW(path, needed, full.Reserve(needed), nullptr);
+        if (length >= full.Capacity()) return false;
     }
-    const bool network = IsSeparator(path[0]) && path.size() >= 2 && IsSeparator(path[1]);
-    return network ? full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\'
-                   : full.size() >= 3 && IsAsciiLetter(full[0]) && full[1] == L':' && full[2] == L'\\';
+    if (length == 0) return false;
+    full.SetSize(length);
+    const std::wstring_view text = full.View();
+    const bool network = IsSeparator(path[0]) && IsSeparator(path[1]);
+    return network ? text.size() >= 2 && text[0] == L'\\' && text[1] == L'\\'
+                   : text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == L':' && text[2] == L'\\';
 }
 
 bool IsShortcutName(std::wstring_view path) {
@@ -246,23 +292,141 @@ bool IsShortcutName(std::wstring_view path) {
     return extension.size() == 4 && StartsWithNoCase(extension, L".lnk");
 }
 
-}  // namespace
-
-std::wstring FullPath(const wchar_t* path, Shortcuts shortcuts) {
+// The full form into `full`, as FullPath describes it.
+void MakeFull(const wchar_t* path, Shortcuts shortcuts, PathText& full) {
     std::wstring_view text = View(path);
+    const wchar_t* terminated = path != nullptr ? path : L"";
     // Variables are rare in paths: only a % or a $ asks for the expansion.
     wxString expanded;
     if (text.find_first_of(L"%$") != std::wstring_view::npos) {
         expanded = ExpandVariables(wxString(text.data(), text.size()));
         text = std::wstring_view(expanded.wc_str(), expanded.length());
+        terminated = expanded.wc_str();
     }
-    std::wstring full;
     const bool shortcut = shortcuts == Shortcuts::Resolve && IsShortcutName(text);
-    if (shortcut || !IsPlain(text) || !SystemFullPath(text, full))
-        return WxNormalised(wxString(text.data(), text.size()), shortcuts).ToStdWstring();
-    if (MayHoldShortName(full) && LongNameCallIsSafe(full) && !LongForm(full))
-        return WxNormalised(wxString(text.data(), text.size()), shortcuts).ToStdWstring();
-    return full;
+    if (!shortcut && IsPlain(text) && SystemFullPath(terminated, full)) {
+        const std::wstring_view made = full.View();
+        if (!MayHoldShortName(made) || !LongNameCallIsSafe(made) || LongForm(full)) return;
+    }
+    const wxString normalised = WxNormalised(wxString(text.data(), text.size()), shortcuts);
+    full.Assign(std::wstring_view(normalised.wc_str(), normalised.length()));
+}
+
+// A full path of the system's form taken apart as wxFileName holds it: the
+// volume (the drive letter, or \\server), the directories and the name.
+struct PathComponents {
+    std::wstring_view volume;
+    std::wstring_view rest;  // the directories and the name, separated by backslashes
+    bool isDirectory = false;  // no name: the path ends with a separator
+};
+
+PathComponents Components(std::wstring_view full) {
+    PathComponents parts;
+    std::size_t start = 3;  // C:\...
+    if (full[0] == L'\\') {
+        start = full.find(L'\\', 2);
+        start = start == std::wstring_view::npos ? full.size() : start + 1;
+        parts.volume = full.substr(0, start == full.size() ? start : start - 1);
+    } else {
+        parts.volume = full.substr(0, 1);
+    }
+    parts.rest = full.substr(std::min(start, full.size()));
+    parts.isDirectory = parts.rest.empty() || parts.rest.back() == L'\\';
+    return parts;
+}
+
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && towlower(a[i]) != towlower(b[i])) return false;
+    return true;
+}
+
+// The next component of `rest` from `at` (moved past it and its separator).
+std::wstring_view NextComponent(std::wstring_view rest, std::size_t& at) {
+    const std::size_t end = std::min(rest.find(L'\\', at), rest.size());
+    const std::wstring_view component = rest.substr(at, end - at);
+    at = end + 1;
+    return component;
+}
+
+// Whether a path and its base are plain, so that both can be made full by
+// the system's own call, and the relative path was found. The base is a
+// directory; both are absolute against the current directory with dots
+// resolved and long names put in, as wxFileName::MakeRelativeTo makes them.
+// Then the leading directories they share (compared without regard to
+// case) are dropped and one ".." stands for each directory of the base that
+// remains.
+enum class Relative { Written, NotWritten, NotPlain };
+
+Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
+    PathText baseFull, pathFull;
+    auto makeFull = [](const wchar_t* text, PathText& full) {
+        if (!IsPlain(View(text)) || !SystemFullPath(text, full)) return false;
+        return !MayHoldShortName(full.View()) || !LongNameCallIsSafe(full.View()) || LongForm(full);
+    };
+    if (!makeFull(base, baseFull) || !makeFull(path, pathFull)) return Relative::NotPlain;
+    const PathComponents from = Components(baseFull.View());
+    const PathComponents to = Components(pathFull.View());
+    if (!SameNoCase(from.volume, to.volume)) return Relative::NotWritten;
+
+    // Every component of the base is a directory; the path's last one is
+    // its name unless it ends with a separator.
+    std::size_t fromAt = 0, toAt = 0;
+    const std::size_t lastSlash = to.rest.rfind(L'\\');
+    const std::size_t toDirectoriesEnd =
+        to.isDirectory ? to.rest.size() : lastSlash == std::wstring_view::npos ? 0 : lastSlash;
+    while (fromAt < from.rest.size() && toAt < toDirectoriesEnd) {
+        std::size_t nextFrom = fromAt, nextTo = toAt;
+        if (!SameNoCase(NextComponent(from.rest, nextFrom), NextComponent(to.rest, nextTo))) break;
+        fromAt = nextFrom;
+        toAt = nextTo;
+    }
+    PathText result;
+    std::size_t ups = 0;
+    for (std::size_t at = fromAt; at < from.rest.size();) {
+        if (!NextComponent(from.rest, at).empty()) ++ups;
+    }
+    const std::wstring_view kept = to.rest.substr(std::min(toAt, to.rest.size()));
+    wchar_t* out = result.Reserve(ups * 3 + kept.size() + 2);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < ups; ++i, size += 3) std::wmemcpy(out + size, L"..\\", 3);
+    std::wmemcpy(out + size, kept.data(), kept.size());
+    size += kept.size();
+    // A directory made relative to itself is ".".
+    if (size == 0 && to.isDirectory) {
+        std::wmemcpy(out, L".\\", 2);
+        size = 2;
+    }
+    result.SetSize(size);
+    return CopyToBuffer(result.View(), dest, capacity) ? Relative::Written : Relative::NotWritten;
+}
+
+// wxFileName::MakeRelativeTo for the paths the system's call does not
+// take, where its unconditional long-name step can take them: a path whose
+// long form could pass what Wine's GetLongPathNameW holds is not made
+// relative (answer 0).
+bool WxRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
+    wxLogNull noLogging;
+    wxFileName name(wxString(path), wxPATH_NATIVE);
+    wxFileName baseName = wxFileName::DirName(wxString(base), wxPATH_NATIVE);
+    const wxString cwd = wxGetCwd();
+    for (wxFileName* each : {&name, &baseName}) {
+        wxFileName absolute(*each);
+        absolute.MakeAbsolute(cwd, wxPATH_NATIVE);
+        const wxString full = absolute.GetFullPath(wxPATH_NATIVE);
+        if (!LongNameCallIsSafe(std::wstring_view(full.wc_str(), full.length()))) return false;
+    }
+    if (!name.MakeRelativeTo(wxString(base), wxPATH_NATIVE)) return false;
+    return CopyToBuffer(name.GetFullPath(wxPATH_NATIVE), dest, capacity);
+}
+
+}  // namespace
+
+std::wstring FullPath(const wchar_t* path, Shortcuts shortcuts) {
+    PathText full;
+    MakeFull(path, shortcuts, full);
+    return std::wstring(full.View());
 }
 
 bool IsFullyQualified(const wchar_t* path) {
@@ -273,7 +437,9 @@ bool IsFullyQualified(const wchar_t* path) {
 }
 
 bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, wchar_t* dest) {
-    return CopyToBuffer(FullPath(path, shortcuts), dest, capacity);
+    PathText full;
+    MakeFull(path, shortcuts, full);
+    return CopyToBuffer(full.View(), dest, capacity);
 }
 
 }  // namespace opal::fs
@@ -402,10 +568,16 @@ OPAL_FUNC(int) opal_Path_GetFullPath(const opal_char* path, unsigned int capacit
 
 OPAL_FUNC(int) opal_Path_RelativeTo(const opal_char* baseDirectory, const opal_char* path, opal_char* dest,
                                     unsigned int capacity) {
-    if (baseDirectory == nullptr || path == nullptr || dest == nullptr || capacity == 0) return 0;
-    wxFileName name(wxString(path), wxPATH_NATIVE);
-    if (!name.MakeRelativeTo(wxString(baseDirectory), wxPATH_NATIVE)) return 0;
-    return Answer(CopyToBuffer(name.GetFullPath(wxPATH_NATIVE), dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (baseDirectory == nullptr || path == nullptr || dest == nullptr || capacity == 0) return 0;
+        // The result is built before the copy, so dest may be an input.
+        switch (PlainRelative(baseDirectory, path, capacity, dest)) {
+            case Relative::Written: return 1;
+            case Relative::NotWritten: return 0;
+            case Relative::NotPlain: break;
+        }
+        return Answer(WxRelative(baseDirectory, path, capacity, dest));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_IsValid(const opal_char* path) {

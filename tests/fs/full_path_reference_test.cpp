@@ -20,6 +20,7 @@
 
 #include "fs/path.h"
 #include "fs/scratch.h"
+#include "opal/opal.h"
 
 namespace {
 
@@ -96,6 +97,34 @@ TEST(FullPathReference, AnswersAsTheWxWidgetsNormalisationDid) {
         }
     }
     ::SetEnvironmentVariableW(L"OPAL_FP_DIR", nullptr);
+
+    // The relative path, against wxFileName::MakeRelativeTo, over paths in
+    // the case they have on disk (its long-name step gave the disk's case).
+    const std::vector<std::wstring> relativeParts = {L"dir", L"Long Folder Name", shortName, L"file.txt",
+                                                     L".", L"..", L"missing", L"x.", L"nul", L"a~b"};
+    const std::vector<std::wstring> heads = {root.path() + L"\\", L"", noDrive + L"\\", forward + L"/",
+                                             L"\\\\server\\share\\", L"D:\\", L"c" + root.path().substr(1) + L"\\"};
+    std::uniform_int_distribution<std::size_t> head(0, heads.size() - 1), part(0, relativeParts.size() - 1);
+    std::uniform_int_distribution<int> count(0, 3), coin(0, 3);
+    auto randomPath = [&] {
+        std::wstring path = heads[head(random)];
+        for (int n = count(random); n > 0; --n) path += relativeParts[part(random)] + (n > 1 ? L"\\" : L"");
+        if (coin(random) == 0) path += L'\\';
+        return path;
+    };
+    for (int i = 0; i < 3000 && mismatches < 20; ++i) {
+        const std::wstring base = randomPath(), path = randomPath();
+        wxFileName name(wxString(path), wxPATH_NATIVE);
+        const bool made = name.MakeRelativeTo(wxString(base), wxPATH_NATIVE);
+        const std::wstring expected = made ? name.GetFullPath(wxPATH_NATIVE).ToStdWstring() : L"(none)";
+        wchar_t out[1024] = L"";
+        const std::wstring actual = opal_Path_RelativeTo(base.c_str(), path.c_str(), out, 1024) ? out : L"(none)";
+        if (expected != actual) {
+            ++mismatches;
+            ADD_FAILURE() << "base [" << base << "] path [" << path << "]\n  wx   [" << expected << "]\n  now  ["
+                          << actual << "]";
+        }
+    }
 }
 
 }  // namespace
