@@ -91,6 +91,46 @@ NameParts SplitName(std::wstring_view path) {
     return parts;
 }
 
+// The same split of a caller's terminated text in one pass, the way the
+// shell finds a file name. Only a colon in the last component (where it
+// may end a volume) or a network path's bare server needs the split above.
+struct SplitText {
+    std::wstring_view path;  // the whole text
+    NameParts parts;
+};
+
+SplitText SplitName(const wchar_t* text) {
+    std::size_t start = 0, dot = 0, i = 0;
+    bool colon = false, hasDot = false;
+    for (; text[i] != L'\0'; ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\\' || c == L'/') {
+            start = i + 1;
+            hasDot = colon = false;
+        } else if (c == L'.') {
+            dot = i;
+            hasDot = true;
+        } else if (c == L':') {
+            colon = true;
+        }
+    }
+    SplitText split;
+    split.path = std::wstring_view(text, i);
+    if (colon || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1]))) {
+        split.parts = SplitName(split.path);
+        return split;
+    }
+    NameParts& parts = split.parts;
+    parts.fileName = split.path.substr(start);
+    if (hasDot && dot != start) {
+        parts.name = split.path.substr(start, dot - start);
+        parts.dottedExtension = split.path.substr(dot);
+    } else {
+        parts.name = parts.fileName;
+    }
+    return split;
+}
+
 // wxExpandEnvVars reads a backslash before % or $ as an escape, which would
 // drop the separator of "C:\x\%VAR%" and leave the variable unexpanded.
 // Expanding each component on its own keeps the separators out of its way.
@@ -133,7 +173,7 @@ bool LongNameCallIsSafe(std::wstring_view path) {
 // allocation for a path of ordinary length), on the heap beyond.
 class PathText {
 public:
-    PathText() = default;
+    PathText() { m_Local[0] = L'\0'; }
     PathText(const PathText&) = delete;
     PathText& operator=(const PathText&) = delete;
 
@@ -166,7 +206,7 @@ public:
 
 private:
     static constexpr std::size_t kLocal = 1024;
-    wchar_t m_Local[kLocal] = L"";
+    wchar_t m_Local[kLocal];  // not cleared: only what SetSize ends is read
     std::wstring m_Large;
     wchar_t* m_Data = m_Local;
     std::size_t m_Size = 0;
@@ -226,6 +266,25 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
     return true;
 }
 
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && towlower(a[i]) != towlower(b[i])) return false;
+    return true;
+}
+
+// A last component the system takes for a device (CON, NUL, COM1, LPT1,
+// also with an extension or trailing spaces) becomes \\\\.\\NAME there.
+bool MayNameDevice(std::wstring_view name) {
+    std::wstring_view stem = name.substr(0, std::min(name.find(L'.'), name.size()));
+    while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
+    for (std::wstring_view device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
+        if (SameNoCase(stem, device)) return true;
+    if (stem.size() != 4 || !(StartsWithNoCase(stem, L"com") || StartsWithNoCase(stem, L"lpt"))) return false;
+    const wchar_t digit = stem[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
+}
+
 // A path the system's GetFullPathNameW makes full exactly as wxWidgets'
 // normalisation does: a path on a drive (C:\...), a network path with its
 // share and no dots, a path from the current drive's root (\...) or one
@@ -233,43 +292,48 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
 // else (device names, components ending in a dot or space, doubled
 // separators, colons, \\?\ prefixes, a drive's own current directory) goes
 // the way of wxWidgets.
-bool IsPlain(std::wstring_view path) {
-    if (path.empty() || path[0] == L' ') return false;
+enum class Plain {
+    No,          // the wxWidgets way
+    System,      // GetFullPathNameW makes it full
+    AlreadyFull  // on a drive or share, backslashes only, no dots: full as it is
+};
+
+Plain ClassifyPath(std::wstring_view path) {
+    if (path.empty() || path[0] == L' ') return Plain::No;
     std::size_t start = 0;
-    bool network = false;
+    bool network = false, qualified = false;
     if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
         start = 3;
+        qualified = true;
     } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        network = true;
+        network = qualified = true;
         start = 2;
     } else if (IsSeparator(path[0])) {
         start = 1;
     }
-    if (path.find(L':', start) != std::wstring_view::npos) return false;
+    bool changes = false;  // something the system's call would rewrite
+    for (std::size_t i = 0; i < start; ++i) changes = changes || path[i] == L'/';
     int components = 0;
     std::wstring_view last;
     while (start < path.size()) {
-        std::size_t end = path.find_first_of(kSeparators, start);
-        if (end == std::wstring_view::npos) end = path.size();
+        std::size_t end = start;
+        for (; end < path.size() && !IsSeparator(path[end]); ++end) {
+            const wchar_t c = path[end];
+            if (c < 32 || c == L':') return Plain::No;
+        }
         const std::wstring_view component = path.substr(start, end - start);
-        if (component.empty()) return false;  // doubled separators
+        if (component.empty()) return Plain::No;  // doubled separators
         const bool dots = component == L"." || component == L"..";
-        if (dots && (network || end == path.size())) return false;
-        if (!dots && (component.back() == L'.' || component.back() == L' ')) return false;
-        for (wchar_t c : component)
-            if (c < 32) return false;
+        if (dots && (network || end == path.size())) return Plain::No;
+        if (!dots && (component.back() == L'.' || component.back() == L' ')) return Plain::No;
+        changes = changes || dots || (end < path.size() && path[end] == L'/');
         ++components;
         last = component;
         start = end + 1;
     }
-    if (network && components < 2) return false;
-    // A last component the system may take for a device (CON, NUL, COM1,
-    // LPT1, ...) becomes \\.\NAME there.
-    for (std::wstring_view device : {L"con", L"prn", L"aux", L"nul", L"com", L"lpt"})
-        if (StartsWithNoCase(last, device)) return false;
-    return true;
+    if ((network && components < 2) || MayNameDevice(last)) return Plain::No;
+    return qualified && !changes ? Plain::AlreadyFull : Plain::System;
 }
-
 // The system's full form of a plain path; false where it does not look as
 // wxWidgets would make it (the current directory on a network share).
 bool SystemFullPath(const wchar_t* path, PathText& full) {
@@ -287,13 +351,42 @@ bool SystemFullPath(const wchar_t* path, PathText& full) {
                    : text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == L':' && text[2] == L'\\';
 }
 
+// The full form of a plain path before the long-name step: a view of the
+// path itself where nothing would change it, else of the system's answer
+// held in `storage`.
+bool MadeFullPlainly(std::wstring_view path, const wchar_t* terminated, PathText& storage, std::wstring_view& full) {
+    switch (ClassifyPath(path)) {
+        case Plain::No:
+            return false;
+        case Plain::System:
+            if (!SystemFullPath(terminated, storage)) return false;
+            full = storage.View();
+            return true;
+        case Plain::AlreadyFull:
+            full = path;
+            return true;
+    }
+    return false;
+}
+
+// The long-name step where a short name can be and the system can take the
+// path; false where wxWidgets' component-wise lookup is left to do.
+bool PutLongNames(std::wstring_view& full, PathText& storage) {
+    if (!MayHoldShortName(full) || !LongNameCallIsSafe(full)) return true;
+    if (full.data() != storage.CStr()) storage.Assign(full);
+    const bool done = LongForm(storage);
+    full = storage.View();
+    return done;
+}
+
 bool IsShortcutName(std::wstring_view path) {
     const std::wstring_view extension = SplitName(path).dottedExtension;
     return extension.size() == 4 && StartsWithNoCase(extension, L".lnk");
 }
 
-// The full form into `full`, as FullPath describes it.
-void MakeFull(const wchar_t* path, Shortcuts shortcuts, PathText& full) {
+// The full form, as FullPath describes it: a view of the caller's path
+// where it is full already, else of `storage`.
+std::wstring_view MakeFull(const wchar_t* path, Shortcuts shortcuts, PathText& storage) {
     std::wstring_view text = View(path);
     const wchar_t* terminated = path != nullptr ? path : L"";
     // Variables are rare in paths: only a % or a $ asks for the expansion.
@@ -303,15 +396,20 @@ void MakeFull(const wchar_t* path, Shortcuts shortcuts, PathText& full) {
         text = std::wstring_view(expanded.wc_str(), expanded.length());
         terminated = expanded.wc_str();
     }
+    std::wstring_view full;
     const bool shortcut = shortcuts == Shortcuts::Resolve && IsShortcutName(text);
-    if (!shortcut && IsPlain(text) && SystemFullPath(terminated, full)) {
-        const std::wstring_view made = full.View();
-        if (!MayHoldShortName(made) || !LongNameCallIsSafe(made) || LongForm(full)) return;
+    if (!shortcut && MadeFullPlainly(text, terminated, storage, full) && PutLongNames(full, storage)) {
+        // The expanded text goes with this call.
+        if (full.data() != storage.CStr() && !expanded.empty()) {
+            storage.Assign(full);
+            full = storage.View();
+        }
+        return full;
     }
     const wxString normalised = WxNormalised(wxString(text.data(), text.size()), shortcuts);
-    full.Assign(std::wstring_view(normalised.wc_str(), normalised.length()));
+    storage.Assign(std::wstring_view(normalised.wc_str(), normalised.length()));
+    return storage.View();
 }
-
 // A full path of the system's form taken apart as wxFileName holds it: the
 // volume (the drive letter, or \\server), the directories and the name.
 struct PathComponents {
@@ -335,16 +433,10 @@ PathComponents Components(std::wstring_view full) {
     return parts;
 }
 
-bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && towlower(a[i]) != towlower(b[i])) return false;
-    return true;
-}
-
 // The next component of `rest` from `at` (moved past it and its separator).
 std::wstring_view NextComponent(std::wstring_view rest, std::size_t& at) {
-    const std::size_t end = std::min(rest.find(L'\\', at), rest.size());
+    std::size_t end = at;
+    while (end < rest.size() && rest[end] != L'\\') ++end;
     const std::wstring_view component = rest.substr(at, end - at);
     at = end + 1;
     return component;
@@ -360,14 +452,13 @@ std::wstring_view NextComponent(std::wstring_view rest, std::size_t& at) {
 enum class Relative { Written, NotWritten, NotPlain };
 
 Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
-    PathText baseFull, pathFull;
-    auto makeFull = [](const wchar_t* text, PathText& full) {
-        if (!IsPlain(View(text)) || !SystemFullPath(text, full)) return false;
-        return !MayHoldShortName(full.View()) || !LongNameCallIsSafe(full.View()) || LongForm(full);
-    };
-    if (!makeFull(base, baseFull) || !makeFull(path, pathFull)) return Relative::NotPlain;
-    const PathComponents from = Components(baseFull.View());
-    const PathComponents to = Components(pathFull.View());
+    PathText baseStorage, pathStorage;
+    std::wstring_view baseFull, pathFull;
+    if (!MadeFullPlainly(View(base), base, baseStorage, baseFull) || !PutLongNames(baseFull, baseStorage) ||
+        !MadeFullPlainly(View(path), path, pathStorage, pathFull) || !PutLongNames(pathFull, pathStorage))
+        return Relative::NotPlain;
+    const PathComponents from = Components(baseFull);
+    const PathComponents to = Components(pathFull);
     if (!SameNoCase(from.volume, to.volume)) return Relative::NotWritten;
 
     // Every component of the base is a directory; the path's last one is
@@ -382,26 +473,26 @@ Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capaci
         fromAt = nextFrom;
         toAt = nextTo;
     }
-    PathText result;
     std::size_t ups = 0;
     for (std::size_t at = fromAt; at < from.rest.size();) {
         if (!NextComponent(from.rest, at).empty()) ++ups;
     }
     const std::wstring_view kept = to.rest.substr(std::min(toAt, to.rest.size()));
-    wchar_t* out = result.Reserve(ups * 3 + kept.size() + 2);
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < ups; ++i, size += 3) std::wmemcpy(out + size, L"..\\", 3);
-    std::wmemcpy(out + size, kept.data(), kept.size());
-    size += kept.size();
     // A directory made relative to itself is ".".
-    if (size == 0 && to.isDirectory) {
-        std::wmemcpy(out, L".\\", 2);
-        size = 2;
+    const bool itself = ups == 0 && kept.empty() && to.isDirectory;
+    const std::size_t length = itself ? 2 : ups * 3 + kept.size();
+    if (length >= capacity) {
+        ClearBuffer(dest, capacity);
+        return Relative::NotWritten;
     }
-    result.SetSize(size);
-    return CopyToBuffer(result.View(), dest, capacity) ? Relative::Written : Relative::NotWritten;
+    // The kept part may lie in the caller's buffer: it goes to its place
+    // first, then the ".." before it (the base is no longer read).
+    if (!kept.empty()) std::wmemmove(dest + ups * 3, kept.data(), kept.size());
+    for (std::size_t i = 0; i < ups; ++i) std::wmemcpy(dest + i * 3, L"..\\", 3);
+    if (itself) std::wmemcpy(dest, L".\\", 2);
+    dest[length] = L'\0';
+    return Relative::Written;
 }
-
 // wxFileName::MakeRelativeTo for the paths the system's call does not
 // take, where its unconditional long-name step can take them: a path whose
 // long form could pass what Wine's GetLongPathNameW holds is not made
@@ -424,9 +515,8 @@ bool WxRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wch
 }  // namespace
 
 std::wstring FullPath(const wchar_t* path, Shortcuts shortcuts) {
-    PathText full;
-    MakeFull(path, shortcuts, full);
-    return std::wstring(full.View());
+    PathText storage;
+    return std::wstring(MakeFull(path, shortcuts, storage));
 }
 
 bool IsFullyQualified(const wchar_t* path) {
@@ -437,9 +527,8 @@ bool IsFullyQualified(const wchar_t* path) {
 }
 
 bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, wchar_t* dest) {
-    PathText full;
-    MakeFull(path, shortcuts, full);
-    return CopyToBuffer(full.View(), dest, capacity);
+    PathText storage;
+    return CopyToBuffer(MakeFull(path, shortcuts, storage), dest, capacity);
 }
 
 }  // namespace opal::fs
@@ -453,8 +542,19 @@ OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) { re
 OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        const std::wstring_view text(path);
-        return Answer(CopyJoined({text, text.back() == kBackslash ? L"" : kBackslashText}, dest, capacity));
+        std::size_t length = 1;
+        while (path[length] != L'\0') ++length;
+        const bool add = path[length - 1] != kBackslash;
+        const std::size_t total = length + (add ? 1 : 0);
+        if (dest == nullptr || total >= capacity) {
+            ClearBuffer(dest, capacity);
+            return 0;
+        }
+        // memmove: the path may be the caller's buffer itself.
+        if (dest != path) std::wmemmove(dest, path, length);
+        if (add) dest[length] = kBackslash;
+        dest[total] = L'\0';
+        return 1;
     });
 }
 
@@ -470,8 +570,11 @@ OPAL_FUNC(opal_char*) opal_PathRemoveBackslash(opal_char* path) {
 OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        const std::wstring_view text(path);
-        const bool hasSpace = text.find(L' ') != std::wstring_view::npos;
+        // The length and the space in one pass.
+        std::size_t length = 0;
+        bool hasSpace = false;
+        for (; path[length] != L'\0'; ++length) hasSpace = hasSpace || path[length] == L' ';
+        const std::wstring_view text(path, length);
         const bool quoted = text.size() >= 2 && text.front() == L'"' && text.back() == L'"';
         const bool copied = hasSpace && !quoted ? CopyJoined({L"\"", text, L"\""}, dest, capacity)
                                                 : CopyToBuffer(text, dest, capacity);
@@ -482,7 +585,7 @@ OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity
 OPAL_FUNC(int) opal_Path_GetExtension(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 1;
-        return Answer(CopyToBuffer(SplitName(path).dottedExtension, dest, capacity));
+        return Answer(CopyToBuffer(SplitName(path).parts.dottedExtension, dest, capacity));
     });
 }
 
@@ -490,14 +593,14 @@ OPAL_FUNC(int) opal_Path_GetFileNameWithoutExtension(const opal_char* path, unsi
                                                      opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        return Answer(CopyToBuffer(SplitName(path).name, dest, capacity));
+        return Answer(CopyToBuffer(SplitName(path).parts.name, dest, capacity));
     });
 }
 
 OPAL_FUNC(int) opal_Path_GetFileName(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        return Answer(CopyToBuffer(SplitName(path).fileName, dest, capacity));
+        return Answer(CopyToBuffer(SplitName(path).parts.fileName, dest, capacity));
     });
 }
 
@@ -505,29 +608,48 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
                                          unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return Answer(CopyToBuffer(L"", 0, dest, capacity));
-        const std::wstring_view text(path);
+        const SplitText split = SplitName(path);
+        const std::wstring_view text = split.path;
         // The old extension is held in a scratch path; one that does not
         // fit is a caller error like a destination that is too small.
-        const std::size_t oldLength = SplitName(text).dottedExtension.size();
+        const std::size_t oldLength = split.parts.dottedExtension.size();
         if (oldLength >= kScratchPathCapacity) {
             ClearBuffer(dest, capacity);
             return 0;
         }
         const std::wstring_view kept = text.substr(0, text.size() - oldLength);
         if (newExtension == nullptr) return Answer(CopyToBuffer(kept, dest, capacity));
-        const wchar_t* dot = newExtension[0] == L'.' ? L"" : L".";
-        return Answer(CopyJoined({kept, dot, newExtension}, dest, capacity));
+        const std::wstring_view extension(newExtension);
+        const bool dot = extension.empty() || extension[0] != L'.';
+        const std::size_t total = kept.size() + (dot ? 1 : 0) + extension.size();
+        // The new extension is not to share the caller's buffer; where it
+        // does, the result is assembled elsewhere first.
+        if (dest != nullptr && extension.data() < dest + capacity && dest < extension.data() + extension.size() + 1)
+            return Answer(CopyJoined({kept, dot ? L"." : L"", extension}, dest, capacity));
+        if (dest == nullptr || total >= capacity) {
+            ClearBuffer(dest, capacity);
+            return 0;
+        }
+        // memmove: the path may be the caller's buffer itself.
+        if (dest != kept.data()) std::wmemmove(dest, kept.data(), kept.size());
+        wchar_t* out = dest + kept.size();
+        if (dot) *out++ = L'.';
+        std::wmemcpy(out, extension.data(), extension.size());
+        out[extension.size()] = L'\0';
+        return 1;
     });
 }
 
 OPAL_FUNC(int) opal_Path_GetDirectoryName(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        const std::wstring_view text(path);
         // Up to the last separator, which stays only where it is the first
         // character; without one, a drive and a colon give the drive's
         // current directory, "C:.".
-        const std::size_t slash = text.find_last_of(kSeparators);
+        std::size_t length = 0, slash = std::wstring_view::npos;
+        for (; path[length] != L'\0'; ++length)
+            if (IsSeparator(path[length])) slash = length;
+        const std::wstring_view text(path, length);
         if (slash == std::wstring_view::npos) {
             if (text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == L':')
                 return Answer(CopyJoined({text.substr(0, 2), L"."}, dest, capacity));
@@ -581,20 +703,22 @@ OPAL_FUNC(int) opal_Path_RelativeTo(const opal_char* baseDirectory, const opal_c
 }
 
 OPAL_FUNC(int) opal_Path_IsValid(const opal_char* path) {
-    return Answer(wxFileName(ToWxString(path), wxPATH_NATIVE).IsOk());
+    return opal::Guarded(0, [&] { return Answer(wxFileName(ToWxString(path), wxPATH_NATIVE).IsOk()); });
 }
 
 OPAL_FUNC(int) opal_PathCompactPath(void* hdc, const opal_char* path, unsigned int widthPixels,
                                     unsigned int capacity, opal_char* dest) {
-    // The shell assumes a MAX_PATH buffer and may write an ellipsis longer
-    // than a short path, so it works on scratch storage and the result is
-    // copied like every other.
-    std::wstring text = ToWString(path);
-    std::vector<wchar_t> scratch(std::max<std::size_t>(MAX_PATH, text.size() + 4), L'\0');
-    std::copy(text.begin(), text.end(), scratch.begin());
-    if (!::PathCompactPathW(static_cast<HDC>(hdc), scratch.data(), widthPixels)) {
-        CopyToBuffer(text, dest, capacity);
-        return 0;
-    }
-    return Answer(CopyToBuffer(scratch.data(), opal_StrLenW(scratch.data()), dest, capacity));
+    return opal::Guarded(0, [&] {
+        // The shell assumes a MAX_PATH buffer and may write an ellipsis
+        // longer than a short path, so it works on scratch storage and the
+        // result is copied like every other.
+        std::wstring text = ToWString(path);
+        std::vector<wchar_t> scratch(std::max<std::size_t>(MAX_PATH, text.size() + 4), L'\0');
+        std::copy(text.begin(), text.end(), scratch.begin());
+        if (!::PathCompactPathW(static_cast<HDC>(hdc), scratch.data(), widthPixels)) {
+            CopyToBuffer(text, dest, capacity);
+            return 0;
+        }
+        return Answer(CopyToBuffer(scratch.data(), opal_StrLenW(scratch.data()), dest, capacity));
+    });
 }

@@ -5,12 +5,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
+#include <string>
 
-#include <wx/arrstr.h>
 #include <wx/dir.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "base/boundary.h"

@@ -71,7 +71,8 @@ TEST(FullPathReference, AnswersAsTheWxWidgetsNormalisationDid) {
                                                 L"c" + root.path().substr(1) + L"\\"};
     const std::vector<std::wstring> parts = {
         L"dir", L"Long Folder Name", shortName, L"file.txt", L".", L"..", L"missing", L"x.", L"a b ", L"nul",
-        L"con.txt", L"*.txt", L"%OPAL_FP_DIR%", L"$OPAL_FP_DIR", L"c:", L"", L"LONG FOLDER NAME", L"a~b", L"..."};
+        L"con.txt", L"*.txt", L"%OPAL_FP_DIR%", L"$OPAL_FP_DIR", L"c:", L"", L"LONG FOLDER NAME", L"a~b", L"...",
+        L"COM1.log", L"contract.pdf", L"lpt", L"nul .txt", L"conout$"};
     // Every kind of part, then only the ordinary ones the system's own call
     // handles, so that both ways are tried many times.
     const std::vector<std::wstring> ordinary = {L"dir", L"Long Folder Name", shortName, L"file.txt",
