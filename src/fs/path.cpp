@@ -52,6 +52,13 @@ std::wstring_view View(const wchar_t* text) { return text ? std::wstring_view(te
 // A drive letter as the runtime tells letters (not only ASCII ones).
 bool IsDriveLetter(wchar_t c) { return iswalpha(c) != 0; }
 
+// Rooted as wxIsAbsolutePath takes it: a separator first, or a letter and
+// a colon. A rooted path need not be absolute (C:docs, \\docs).
+bool IsRootedText(const wchar_t* path) {
+    if (IsNullOrEmpty(path)) return false;
+    return IsSeparator(path[0]) || (path[1] == L':' && IsDriveLetter(path[0]));
+}
+
 // What follows the volume of a Windows path: after a volume-GUID prefix
 // ("\\?\Volume{...}"), after the server of a network path, or after the
 // first colon that is not the first character (as wxFileName splits it).
@@ -62,8 +69,9 @@ std::wstring_view AfterVolume(std::wstring_view path) {
         path[kGuidVolumeLength] == L'\\')
         return path.substr(kGuidVolumeLength);
     if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
-        const std::size_t slash = path.find_first_of(kSeparators, 3);
-        return slash == std::wstring_view::npos ? path.substr(path.size()) : path.substr(slash);
+        std::size_t slash = 3;
+        while (slash < path.size() && !IsSeparator(path[slash])) ++slash;
+        return path.substr(slash);
     }
     const std::size_t colon = path.find(L':');
     return colon != std::wstring_view::npos && colon != 0 ? path.substr(colon + 1) : path;
@@ -80,8 +88,8 @@ struct NameParts {
 
 NameParts SplitName(std::wstring_view path) {
     const std::wstring_view rest = AfterVolume(path);
-    const std::size_t slash = rest.find_last_of(kSeparators);
-    const std::size_t start = slash == std::wstring_view::npos ? 0 : slash + 1;
+    std::size_t start = rest.size();
+    while (start > 0 && !IsSeparator(rest[start - 1])) --start;
     std::size_t dot = rest.rfind(L'.');
     if (dot != std::wstring_view::npos && (dot < start || dot == start)) dot = std::wstring_view::npos;
     NameParts parts;
@@ -259,17 +267,24 @@ wxString WxNormalised(const wxString& expanded, Shortcuts shortcuts) {
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
+// The runtime's lower case, as wxWidgets compares without regard to case;
+// ASCII letters without a call.
+wchar_t FoldCase(wchar_t c) {
+    if (c < 128) return c >= L'A' && c <= L'Z' ? wchar_t(c + 32) : c;
+    return wchar_t(towlower(c));
+}
+
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (towlower(text[i]) != prefix[i]) return false;
+        if (FoldCase(text[i]) != prefix[i]) return false;
     return true;
 }
 
 bool SameNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && towlower(a[i]) != towlower(b[i])) return false;
+        if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i])) return false;
     return true;
 }
 
@@ -278,6 +293,7 @@ bool SameNoCase(std::wstring_view a, std::wstring_view b) {
 bool MayNameDevice(std::wstring_view name) {
     std::wstring_view stem = name.substr(0, std::min(name.find(L'.'), name.size()));
     while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
+    if (stem.size() < 3 || stem.size() > 7) return false;
     for (std::wstring_view device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
         if (SameNoCase(stem, device)) return true;
     if (stem.size() != 4 || !(StartsWithNoCase(stem, L"com") || StartsWithNoCase(stem, L"lpt"))) return false;
@@ -292,6 +308,11 @@ bool MayNameDevice(std::wstring_view name) {
 // else (device names, components ending in a dot or space, doubled
 // separators, colons, \\?\ prefixes, a drive's own current directory) goes
 // the way of wxWidgets.
+// "." or "..".
+bool IsDots(std::wstring_view component) {
+    return component.size() <= 2 && component[0] == L'.' && component.back() == L'.';
+}
+
 enum class Plain {
     No,          // the wxWidgets way
     System,      // GetFullPathNameW makes it full
@@ -323,7 +344,7 @@ Plain ClassifyPath(std::wstring_view path) {
         }
         const std::wstring_view component = path.substr(start, end - start);
         if (component.empty()) return Plain::No;  // doubled separators
-        const bool dots = component == L"." || component == L"..";
+        const bool dots = IsDots(component);
         if (dots && (network || end == path.size())) return Plain::No;
         if (!dots && (component.back() == L'.' || component.back() == L' ')) return Plain::No;
         changes = changes || dots || (end < path.size() && path[end] == L'/');
@@ -380,8 +401,16 @@ bool PutLongNames(std::wstring_view& full, PathText& storage) {
 }
 
 bool IsShortcutName(std::wstring_view path) {
+    // Only a name ending in ".lnk" can be one; whether that is its
+    // extension is the split's to say.
+    if (path.size() < 4 || !SameNoCase(path.substr(path.size() - 4), L".lnk")) return false;
     const std::wstring_view extension = SplitName(path).dottedExtension;
-    return extension.size() == 4 && StartsWithNoCase(extension, L".lnk");
+    return extension.size() == 4;
+}
+bool HasVariableSign(std::wstring_view text) {
+    for (wchar_t c : text)
+        if (c == L'%' || c == L'$') return true;
+    return false;
 }
 
 // The full form, as FullPath describes it: a view of the caller's path
@@ -391,7 +420,7 @@ std::wstring_view MakeFull(const wchar_t* path, Shortcuts shortcuts, PathText& s
     const wchar_t* terminated = path != nullptr ? path : L"";
     // Variables are rare in paths: only a % or a $ asks for the expansion.
     wxString expanded;
-    if (text.find_first_of(L"%$") != std::wstring_view::npos) {
+    if (HasVariableSign(text)) {
         expanded = ExpandVariables(wxString(text.data(), text.size()));
         text = std::wstring_view(expanded.wc_str(), expanded.length());
         terminated = expanded.wc_str();
@@ -663,10 +692,7 @@ OPAL_FUNC(int) opal_Path_GetDirectoryName(const opal_char* path, unsigned int ca
 }
 
 OPAL_FUNC(int) opal_Path_IsRooted(const opal_char* path) {
-    return opal::Guarded(0, [&] {
-        if (IsNullOrEmpty(path)) return 0;
-        return Answer(IsSeparator(path[0]) || (path[1] == L':' && IsDriveLetter(path[0])));
-    });
+    return opal::Guarded(0, [&] { return Answer(IsRootedText(path)); });
 }
 
 OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second, unsigned int capacity,
@@ -677,7 +703,7 @@ OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second
             return Answer(CopyToBuffer(View(second), dest, capacity));
         }
         if (IsNullOrEmpty(second)) return Answer(CopyToBuffer(View(first), dest, capacity));
-        if (opal_Path_IsRooted(second)) return Answer(CopyToBuffer(View(second), dest, capacity));
+        if (IsRootedText(second)) return Answer(CopyToBuffer(View(second), dest, capacity));
         const std::wstring_view head(first);
         const wchar_t* separator = IsSeparator(head.back()) ? L"" : kBackslashText;
         return Answer(CopyJoined({head, separator, second}, dest, capacity));
