@@ -45,7 +45,11 @@ const std::vector<std::pair<std::wstring, std::wstring>>& RelativePairs() {
     static const auto pairs = [] {
         std::vector<std::pair<std::wstring, std::wstring>> made;
         for (const Pair& p : kPairs)
-            if (PathIsRelativeW(p.first) == FALSE) made.emplace_back(p.first, std::wstring(p.first) + L"\\x\\" + p.second);
+            if (PathIsRelativeW(p.first) == FALSE) {
+                std::wstring base = p.first;
+                if (base.back() != L'\\') base += L'\\';
+                made.emplace_back(p.first, base + L"x\\" + p.second);
+            }
         return made;
     }();
     return pairs;

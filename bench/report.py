@@ -93,6 +93,7 @@ def main():
             for side, r in (("OPal", run), ("platform", platform)):
                 if r and top_calls(r):
                     details.append(f"- {figure}, {side}: {top_calls(r)}")
+    pairs.sort(key=lambda pair: pair[0])
     machine = (results / "machine.txt").read_text().strip().splitlines()
     where = "; ".join(line.split("=", 1)[1] for line in machine)
     body = table(pairs)

@@ -40,8 +40,11 @@ for program in "$build"/bin/bench_*.exe; do
     name=$(basename "$program" .exe)
     case "$name" in *"$filter"*) ;; *) continue ;; esac
     echo "bench: $name"
-    # Medians of 15 rounds; the delete figures set their own rounds.
-    "$build/wine-run.sh" "$program" --benchmark_repetitions=15 --benchmark_min_time=0.05 \
+    # Medians of 15 rounds, the rounds of all figures interleaved in random
+    # order so that a slow moment of the machine does not fall on one side
+    # only; the delete figures set their own rounds.
+    "$build/wine-run.sh" "$program" --benchmark_repetitions=15 --benchmark_min_time=0.1 \
+        --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true --benchmark_out_format=json \
         --benchmark_out="Z:$(echo "$out/$name.json" | tr / '\\')" \
         >"$out/$name.txt" 2>&1 || { echo "bench: $name failed, see $out/$name.txt"; tail -n 20 "$out/$name.txt"; exit 1; }

@@ -57,18 +57,19 @@ OPAL_FUNC(int) opal_File_Move(const opal_char* source, const opal_char* target, 
 
 OPAL_FUNC(int) opal_Directory_CreateDirectory(const opal_char* path) {
     return opal::Guarded(0, [&] {
-        // The path with its final backslash is held in a scratch path. A null or
-        // empty path leaves it empty and names the current directory; a path
-        // too long for it is refused rather than falling back on that.
+        // The path with its final backslash is held in a scratch path. A null
+        // or empty path leaves it empty and names the current directory; a
+        // path too long for it is refused rather than falling back on that.
         wchar_t scratch[opal::fs::kScratchPathCapacity] = L"";
         if (!IsNullOrEmpty(path) && !opal_PathAddBackslash(path, opal::fs::kScratchPathCapacity, scratch)) return 0;
 
-        // The text ends with a separator, so all of it is the directory.
+        // Made full as opal_Path_GetFullPath does before anything is created,
+        // except that a shortcut stays the file it is: nothing is created
+        // through it. The text ends with a separator: all of it is the
+        // directory.
+        const std::wstring full = opal::fs::FullPath(scratch, opal::fs::Shortcuts::Keep);
         wxLogNull noLogging;
-        // Normalised as opal_Path_GetFullPath does, before anything is created.
-        // A shortcut stays the file it is: nothing is created through it.
-        wxFileName directory = opal::fs::NormalisedPath(wxString(scratch), opal::fs::Shortcuts::Keep);
-        return Answer(directory.Mkdir(0777, wxPATH_MKDIR_FULL));
+        return Answer(wxFileName::Mkdir(wxString(full), 0777, wxPATH_MKDIR_FULL));
     });
 }
 

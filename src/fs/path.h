@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include <wx/filename.h>
 
 namespace opal::fs {
 
@@ -21,10 +20,11 @@ enum class Shortcuts {
     Keep,     // kept as the file it is: for deletes, walks and creation
 };
 
-// The full form of a path: environment variables expanded, "." and ".."
-// resolved, made absolute against the current directory, long names put in
-// and, where asked, a shortcut replaced by its target.
-wxFileName NormalisedPath(const wxString& path, Shortcuts shortcuts = Shortcuts::Resolve);
+// The full form of a path (null is the empty path): environment variables
+// expanded, "." and ".." resolved, made absolute against the current
+// directory, long names put in where the path can hold a short name and,
+// where asked, a shortcut replaced by its target.
+std::wstring FullPath(const wchar_t* path, Shortcuts shortcuts = Shortcuts::Resolve);
 
 // The full form written into dest as opal_Path_GetFullPath writes it
 // (false when it does not fit).
