@@ -11,6 +11,7 @@
 #include <wx/process.h>
 #include <wx/utils.h>
 
+#include "base/scoped.h"
 #include "fs/path.h"
 #include "fs/traverse.h"
 #include "opal/opal.h"
@@ -78,6 +79,23 @@ bool DeleteStaleFolder(const wxString& candidate) {
     return false;
 }
 
+// Whether the folder holds any folder (or link to one): process folders lie
+// at some depth below the root, so a root without any holds none. One
+// listing of the root, far cheaper than the sweep's walk, and the common
+// case at load and unload is a root holding nothing at all.
+bool HoldsAnyFolder(const std::wstring& root) {
+    WIN32_FIND_DATAW entry;
+    const ScopedFindHandle find(
+        ::FindFirstFileExW((root + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    if (!find) return true;  // let the sweep itself find out
+    do {
+        const wchar_t* name = entry.cFileName;
+        const bool dots = name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+        if (!dots && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+    } while (::FindNextFileW(find.get(), &entry));
+    return false;
+}
+
 }  // namespace
 
 void SweepProcessFolders(const wchar_t* root, SweepRules rules) {
@@ -111,6 +129,7 @@ TempFolderCleaner::~TempFolderCleaner() {
 void TempFolderCleaner::RemoveStaleFolders(bool includeCurrentProcess) {
     // Runs while the library loads or unloads: nothing may escape.
     try {
+        if (!HoldsAnyFolder(m_Root)) return;
         wxLogNull quiet;
         SweepProcessFolders(m_Root.c_str(), {/*signedIds=*/false, includeCurrentProcess});
     } catch (...) {
