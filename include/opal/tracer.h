@@ -80,7 +80,8 @@ static_assert(sizeof(TracerSettings) == 2620, "the block and its section are 262
 // under 4 only information messages, under any other level every message up
 // to it (so 0 and below write nothing of levels 1 to 4).
 constexpr bool LevelPasses(std::int32_t level, std::int32_t message) noexcept {
-    return level == kInformation ? message == kInformation : message <= level;
+    // Without branches: under 4, "message <= 4" narrows to "message == 4".
+    return (message <= level) & ((level != kInformation) | (message == kInformation));
 }
 
 // One mapping of a process's settings block.
@@ -275,7 +276,7 @@ class ScopeTrace {
 public:
     template <typename... Args>
     explicit ScopeTrace(const wchar_t* format, Args... args) {
-        if (format != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel)) Open(format, args...);
+        if (format != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel)) m_Opened = Open(format, args...);
     }
     ~ScopeTrace() {
         if (ModuleTracer().IsLevelOn(m_ClassLevel) || m_Opened != nullptr) Close();
@@ -288,7 +289,8 @@ public:
 private:
     struct Opened;  // the name and the start time of a scope opened with its level on
 
-    void Open(const wchar_t* format, ...);
+    // Writes the opening record; answers the opened scope.
+    static Opened* Open(const wchar_t* format, ...);
     // Writes the closing record when the level is on, and releases the
     // opened scope.
     void Close() noexcept;
@@ -303,10 +305,10 @@ class DurationWatch {
 public:
     DurationWatch(const wchar_t* name, std::int32_t thresholdMs) {
         if (name != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel))
-            Arm(name, std::char_traits<wchar_t>::length(name), thresholdMs);
+            m_Armed = Arm(name, std::char_traits<wchar_t>::length(name), thresholdMs);
     }
     DurationWatch(std::wstring name, std::int32_t thresholdMs) {
-        if (ModuleTracer().IsLevelOn(m_ClassLevel)) Arm(name.data(), name.size(), thresholdMs);
+        if (ModuleTracer().IsLevelOn(m_ClassLevel)) m_Armed = Arm(name.data(), name.size(), thresholdMs);
     }
     ~DurationWatch() {
         // A watch that began while its level was off has nothing to measure.
@@ -320,7 +322,7 @@ public:
 private:
     struct Armed;  // the name, the start time and the threshold of an armed watch
 
-    void Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
+    static Armed* Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
     // Writes the record when the level is on and the threshold is reached,
     // and releases the watch.
     void Finish() noexcept;

@@ -33,7 +33,7 @@ struct ScopeTrace::Opened {
     std::uint32_t start = 0;
 };
 
-void ScopeTrace::Open(const wchar_t* format, ...) {
+ScopeTrace::Opened* ScopeTrace::Open(const wchar_t* format, ...) {
     const Tracer& tracer = ModuleTracer();
     const opal::ErrorStatePreserver keepCallersErrors;
     wchar_t name[kTextUnits * 2];  // 519 units and the terminator
@@ -41,14 +41,15 @@ void ScopeTrace::Open(const wchar_t* format, ...) {
     va_start(args, format);
     detail::FormatText(name, kTextUnits * 2, format, args);
     va_end(args);
-    m_Opened = new Opened{name, ::GetTickCount()};
+    std::unique_ptr<Opened> opened(new Opened{name, ::GetTickCount()});
     std::wstring record;
-    record.reserve(m_Opened->name.size() + 24);
+    record.reserve(opened->name.size() + 24);
     detail::AppendTimeStamp(record);
-    record.append(L"< ").append(m_Opened->name).append(L" >");
+    record.append(L"< ").append(opened->name).append(L" >");
     const TracerSettings* block = tracer.GetBlock();
     if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer.IsLevelOn(m_ClassLevel))
         tracer.WriteLog(record.c_str());
+    return opened.release();
 }
 
 void ScopeTrace::Close() noexcept {
@@ -82,8 +83,8 @@ struct DurationWatch::Armed {
     std::int32_t threshold = 0;
 };
 
-void DurationWatch::Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs) {
-    m_Armed = new Armed{std::wstring(name, length), ::GetTickCount(), thresholdMs};
+DurationWatch::Armed* DurationWatch::Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs) {
+    return new Armed{std::wstring(name, length), ::GetTickCount(), thresholdMs};
 }
 
 void DurationWatch::Finish() noexcept {
