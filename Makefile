@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # (they inherit MAKEFLAGS). Compiler errors and warnings still show.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build test run clean
+.PHONY: all setup configure build test bench run clean
 
 all: build
 
@@ -20,6 +20,13 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The bench (not part of `make test`): builds the benchmark programs, runs
+# them under Wine and writes bench/RESULTS.md and the README's table.
+# BENCH=NAME runs only the programs whose name holds NAME.
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target opal bench_programs
+	@sh bench/run.sh $(BUILD_DIR) $(BENCH)
 
 run: build
 	@$(BUILD_DIR)/wine-run.sh $(BUILD_DIR)/bin/opal.exe info

@@ -32,3 +32,12 @@ foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
   list(APPEND OPAL_RUNTIME_DLLS ${path})
 endforeach()
 file(COPY ${OPAL_RUNTIME_DLLS} DESTINATION ${OPAL_BIN_DIR})
+
+# Google Benchmark, for the bench only (make bench); older build trees may not
+# have it yet.
+if(OPAL_BENCHMARK_PREFIX)
+  add_library(opal_benchmark INTERFACE)
+  target_include_directories(opal_benchmark SYSTEM INTERFACE ${OPAL_BENCHMARK_PREFIX}/include)
+  target_compile_definitions(opal_benchmark INTERFACE BENCHMARK_STATIC_DEFINE)
+  target_link_libraries(opal_benchmark INTERFACE ${OPAL_BENCHMARK_PREFIX}/lib/libbenchmark.a shlwapi)
+endif()

@@ -24,6 +24,8 @@ install(TARGETS opal opal_trace opal_base EXPORT OPalTargets
         ARCHIVE DESTINATION lib COMPONENT sdk)
 # The shared GCC runtime travels with the DLL.
 install(FILES ${OPAL_RUNTIME_DLLS} DESTINATION bin COMPONENT sdk)
+# OPal.dll's debug information, for debuggers only.
+install(FILES $<TARGET_FILE:opal>.debug DESTINATION bin COMPONENT debug)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT sdk)
 install(TARGETS opal_tool RUNTIME DESTINATION bin COMPONENT tool)
 

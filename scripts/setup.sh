@@ -183,15 +183,37 @@ build_gtest() {
     echo "$prefix"
 }
 
+# Google Benchmark, for the bench (make bench); built like GoogleTest.
+build_benchmark() {
+    local version key prefix work tree toolchain=$1
+    version=$(source_version benchmark)
+    key=$(key_of "$version $(sha1sum <"$toolchain")")
+    prefix="$CACHE/benchmark-$key"
+    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
+    log "building Google Benchmark $version" >&2
+    work=$(mktemp -d "$CACHE/work.XXXXXX")
+    tree=$(fetch_source benchmark "$work")
+    (cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+            -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
+            >"$work/configure.log" 2>&1 \
+        && cmake --build "$work/build" -j"$JOBS" >"$work/make.log" 2>&1 \
+        && cmake --install "$work/build" >"$work/install.log" 2>&1) \
+        || { log "Google Benchmark build failed, logs in $work" >&2; exit 1; }
+    touch "$prefix/.done"; rm -rf "$work"
+    echo "$prefix"
+}
+
 main() {
     local here; here=$(cd "$(dirname "$0")/.." && pwd)
     install_packages
     as_root mkdir -p "$CACHE"
     [ -w "$CACHE" ] || as_root chown "$(id -u):$(id -g)" "$CACHE"
-    local wx ssl gtest
+    local wx ssl gtest bench
     wx=$(build_wx)
     ssl=$(build_openssl)
     gtest=$(build_gtest "$here/cmake/mingw-i686.cmake")
+    bench=$(build_benchmark "$here/cmake/mingw-i686.cmake")
     # The build reads where the dependencies are from this file.
     local deps=${1:-$here/build/deps.cmake}
     mkdir -p "$(dirname "$deps")"
@@ -199,6 +221,7 @@ main() {
 set(OPAL_WX_PREFIX "$wx")
 set(OPAL_OPENSSL_PREFIX "$ssl")
 set(OPAL_GTEST_PREFIX "$gtest")
+set(OPAL_BENCHMARK_PREFIX "$bench")
 DEPS
     log "dependencies ready in $CACHE"
 }

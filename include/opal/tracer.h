@@ -19,6 +19,7 @@
 #error "opal/tracer.h is a C++17 header: compile with -std=c++17 or later"
 #endif
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,7 +87,8 @@ static_assert(sizeof(TracerSettings) == 2620, "the block and its section are 262
 // under 4 only information messages, under any other level every message up
 // to it (so 0 and below write nothing of levels 1 to 4).
 constexpr bool LevelPasses(std::int32_t level, std::int32_t message) noexcept {
-    return level == kInformation ? message == kInformation : message <= level;
+    // Without branches: under 4, "message <= 4" narrows to "message == 4".
+    return (message <= level) & ((level != kInformation) | (message == kInformation));
 }
 
 // One mapping of a process's settings block.
@@ -130,13 +132,11 @@ public:
     // False for null or more than 260 characters (the block keeps its path).
     bool SetLogFile(const wchar_t* path);
 
-    bool IsEnabled() const noexcept {
-        const TracerSettings* block = m_Block;
-        return block != nullptr && ReadLevel(*block) != 0;
-    }
+    bool IsEnabled() const noexcept { return m_Block != nullptr && ReadLevel() != 0; }
+    // One read of the level and its comparison, inline: with no block the
+    // level read is kNoBlockLevel, which no message level above it passes.
     bool IsLevelOn(std::int32_t level) const noexcept {
-        const TracerSettings* block = m_Block;
-        return block != nullptr && LevelPasses(ReadLevel(*block), level);
+        return LevelPasses(ReadLevel(), level) && (level != kNoBlockLevel || m_Block != nullptr);
     }
 
     // A copy of the block (the defaults when none is mapped).
@@ -174,13 +174,19 @@ public:
     bool CloseErrorViewer() const;
 
 private:
+    static constexpr std::int32_t kNoBlockLevel = INT32_MIN;
+    static inline const std::int32_t s_NoBlockLevel = kNoBlockLevel;
+
     // One read of the level, straight from shared memory.
-    static std::int32_t ReadLevel(const TracerSettings& block) noexcept {
-        return *static_cast<const volatile std::int32_t*>(&block.Level);
+    std::int32_t ReadLevel() const noexcept { return *static_cast<const volatile std::int32_t*>(m_Level); }
+    // Where the level is read from: the block's Level, or s_NoBlockLevel.
+    void PointLevelAt(const TracerSettings* block) noexcept {
+        m_Level = block != nullptr ? &block->Level : &s_NoBlockLevel;
     }
 
     TracerSettings* m_Block = nullptr;
     void* m_Mapping = nullptr;  // the file-mapping handle
+    const std::int32_t* m_Level = &s_NoBlockLevel;
 };
 
 // "OrvexTracerSharedMemory" and the id in decimal.
@@ -211,17 +217,45 @@ void SetExceptHandlerValue(const wchar_t* format, ...);
 // characters (a longer result is the empty text).
 std::wstring WidenText(const std::string& narrow);
 
+namespace detail {
+// The formatted writers' work once their level test has passed: format,
+// build the record, test again and write.
+void WriteErrorOn(Tracer* tracer, const wchar_t* format, ...);
+void WriteWarningOn(Tracer* tracer, const wchar_t* format, ...);
+void WriteErrorReportOn(Tracer* tracer, const wchar_t* format, ...);
+void WriteExceptionOn(Tracer* tracer, const wchar_t* format, ...);
+
+inline bool Passes(const Tracer* tracer, const wchar_t* format, std::int32_t level) noexcept {
+    return format != nullptr && tracer != nullptr && tracer->IsLevelOn(level);
+}
+}  // namespace detail
+
 // Error reports: level 1 and 2 records hold the message alone; the report
 // (level 3) holds the time stamp, a tab and the message. A format that the
-// runtime rejects gives an empty message and never ends the process.
-void WriteError(Tracer* tracer, const wchar_t* format, ...);
-void WriteWarning(Tracer* tracer, const wchar_t* format, ...);
-void WriteErrorReport(Tracer* tracer, const wchar_t* format, ...);
+// runtime rejects gives an empty message and never ends the process. The
+// level is tested inline, in the caller, so a report whose level is off
+// costs a read of the block and a comparison; the arguments are passed on
+// as through "...".
+template <typename... Args>
+void WriteError(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kError)) detail::WriteErrorOn(tracer, format, args...);
+}
+template <typename... Args>
+void WriteWarning(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kWarning)) detail::WriteWarningOn(tracer, format, args...);
+}
+template <typename... Args>
+void WriteErrorReport(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kTrace)) detail::WriteErrorReportOn(tracer, format, args...);
+}
 // The local time as "[hh:mm:ss:mmm]: ".
 std::wstring TimeStamp();
 
 // Level 1: time stamp, <exception exe="path">message</exception>.
-void WriteException(Tracer* tracer, const wchar_t* format, ...);
+template <typename... Args>
+void WriteException(Tracer* tracer, const wchar_t* format, Args... args) {
+    if (detail::Passes(tracer, format, kError)) detail::WriteExceptionOn(tracer, format, args...);
+}
 
 // Script error file and script-processor records.
 void AppendScriptError(Tracer* tracer, const wchar_t* format, ...);
@@ -231,48 +265,77 @@ void WriteScriptError(Tracer* tracer, const wchar_t* format, ...);
 void WriteScriptProcessor(Tracer* tracer, const wchar_t* format, ...);
 void SaveViewerProcessId(std::uint32_t processId);
 
+namespace detail {
+// The one object behind ModuleTracer(), constant-initialised: it holds
+// nothing before the module attaches it.
+extern Tracer g_ModuleTracer;
+}  // namespace detail
+
 // The tracer of the module that carries this library (each module has its
 // own). It holds nothing until the module attaches it, normally at its load,
 // and it should be detached at its unload. ScopeTrace and DurationWatch
 // trace through it.
-Tracer& ModuleTracer();
+inline Tracer& ModuleTracer() noexcept { return detail::g_ModuleTracer; }
 
 // Writes "< name >" when constructed and "</name  duration=N ms>" when
-// destroyed, each after a time stamp, at the class level (3).
+// destroyed, each after a time stamp, at the class level (3). With the level
+// off, construction and destruction are each an inline level test.
 class ScopeTrace {
 public:
-    explicit ScopeTrace(const wchar_t* format, ...);
-    ~ScopeTrace();
+    template <typename... Args>
+    explicit ScopeTrace(const wchar_t* format, Args... args) {
+        if (format != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel)) m_Opened = Open(format, args...);
+    }
+    ~ScopeTrace() {
+        if (ModuleTracer().IsLevelOn(m_ClassLevel) || m_Opened != nullptr) Close();
+    }
     ScopeTrace(const ScopeTrace&) = delete;
     ScopeTrace& operator=(const ScopeTrace&) = delete;
 
     static inline std::int32_t m_ClassLevel = kTrace;
 
 private:
-    std::wstring m_Name;
-    std::uint32_t m_Start = 0;
-    bool m_Started = false;
+    struct Opened;  // the name and the start time of a scope opened with its level on
+
+    // Writes the opening record; answers the opened scope.
+    static Opened* Open(const wchar_t* format, ...);
+    // Writes the closing record when the level is on, and releases the
+    // opened scope.
+    void Close() noexcept;
+
+    Opened* m_Opened = nullptr;
 };
 
 // Writes "[ *** name  duration=N ms *** ]" when destroyed, only when the
-// work took at least the threshold.
+// work took at least the threshold. With the level off the name is not
+// looked at.
 class DurationWatch {
 public:
-    DurationWatch(const wchar_t* name, std::int32_t thresholdMs);
-    DurationWatch(std::wstring name, std::int32_t thresholdMs);
-    ~DurationWatch();
+    DurationWatch(const wchar_t* name, std::int32_t thresholdMs) {
+        if (name != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel))
+            m_Armed = Arm(name, std::char_traits<wchar_t>::length(name), thresholdMs);
+    }
+    DurationWatch(std::wstring name, std::int32_t thresholdMs) {
+        if (ModuleTracer().IsLevelOn(m_ClassLevel)) m_Armed = Arm(name.data(), name.size(), thresholdMs);
+    }
+    ~DurationWatch() {
+        // A watch that began while its level was off has nothing to measure.
+        if (m_Armed != nullptr) Finish();
+    }
     DurationWatch(const DurationWatch&) = delete;
     DurationWatch& operator=(const DurationWatch&) = delete;
 
     static inline std::int32_t m_ClassLevel = kTrace;
 
 private:
-    void Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
+    struct Armed;  // the name, the start time and the threshold of an armed watch
 
-    std::wstring m_Name;
-    std::uint32_t m_Start = 0;
-    std::int32_t m_Threshold = 0;
-    bool m_Armed = false;
+    static Armed* Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
+    // Writes the record when the level is on and the threshold is reached,
+    // and releases the watch.
+    void Finish() noexcept;
+
+    Armed* m_Armed = nullptr;
 };
 
 }  // namespace orvex::trace

@@ -7,16 +7,25 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <string_view>
 #include <vector>
 
 #include <wx/confbase.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
+#include "base/boundary.h"
+#include "base/joined_copy.h"
 #include "base/wx_text.h"
 #include "opal/opal.h"
 
 using opal::Answer;
+using opal::ClearBuffer;
+using opal::CopyJoined;
 using opal::CopyToBuffer;
 using opal::IsNullOrEmpty;
 using opal::ToWString;
@@ -33,27 +42,101 @@ namespace {
 
 constexpr wchar_t kBackslash = L'\\';
 const wchar_t kBackslashText[] = L"\\";
+constexpr wchar_t kSeparators[] = L"\\/";
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// The caller's text as it is; null is the empty text.
+std::wstring_view View(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
+
+// A drive letter as the runtime tells letters (not only ASCII ones).
+bool IsDriveLetter(wchar_t c) { return iswalpha(c) != 0; }
+
+// Rooted as wxIsAbsolutePath takes it: a separator first, or a letter and
+// a colon. A rooted path need not be absolute (C:docs, \\docs).
+bool IsRootedText(const wchar_t* path) {
+    if (IsNullOrEmpty(path)) return false;
+    return IsSeparator(path[0]) || (path[1] == L':' && IsDriveLetter(path[0]));
+}
+
+// What follows the volume of a Windows path: after a volume-GUID prefix
+// ("\\?\Volume{...}"), after the server of a network path, or after the
+// first colon that is not the first character (as wxFileName splits it).
+std::wstring_view AfterVolume(std::wstring_view path) {
+    constexpr std::wstring_view kGuidPrefix = L"\\\\?\\Volume{";
+    constexpr std::size_t kGuidVolumeLength = 48;  // the prefix, a GUID of 36 and '}'
+    if (path.size() > kGuidVolumeLength && path.substr(0, kGuidPrefix.size()) == kGuidPrefix &&
+        path[kGuidVolumeLength] == L'\\')
+        return path.substr(kGuidVolumeLength);
+    if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
+        std::size_t slash = 3;
+        while (slash < path.size() && !IsSeparator(path[slash])) ++slash;
+        return path.substr(slash);
+    }
+    const std::size_t colon = path.find(L':');
+    return colon != std::wstring_view::npos && colon != 0 ? path.substr(colon + 1) : path;
+}
+
+// A path's last component split into name and extension: the last dot
+// starts the extension when it lies in the last component and is not its
+// first character. All parts are views of the path itself.
 struct NameParts {
-    wxString name;
-    wxString ext;
-    bool hasExt = false;
+    std::wstring_view fileName;  // the last component: name, dot and extension
+    std::wstring_view name;
+    std::wstring_view dottedExtension;  // the dot and the extension, or empty
 };
 
-NameParts SplitName(const wchar_t* path) {
+NameParts SplitName(std::wstring_view path) {
+    const std::wstring_view rest = AfterVolume(path);
+    std::size_t start = rest.size();
+    while (start > 0 && !IsSeparator(rest[start - 1])) --start;
+    std::size_t dot = rest.rfind(L'.');
+    if (dot != std::wstring_view::npos && (dot < start || dot == start)) dot = std::wstring_view::npos;
     NameParts parts;
-    wxFileName::SplitPath(wxString(path), nullptr, nullptr, &parts.name, &parts.ext, &parts.hasExt,
-                          wxPATH_NATIVE);
+    parts.fileName = rest.substr(start);
+    parts.name = dot == std::wstring_view::npos ? parts.fileName : rest.substr(start, dot - start);
+    if (dot != std::wstring_view::npos) parts.dottedExtension = rest.substr(dot);
     return parts;
 }
 
-// The extension as opal_Path_GetExtension gives it: a dot and the extension,
-// or empty when the path has none.
-wxString DottedExtension(const wchar_t* path) {
-    NameParts parts = SplitName(path);
-    return parts.hasExt ? L"." + parts.ext : wxString();
+// The same split of a caller's terminated text in one pass, the way the
+// shell finds a file name. Only a colon in the last component (where it
+// may end a volume) or a network path's bare server needs the split above.
+struct SplitText {
+    std::wstring_view path;  // the whole text
+    NameParts parts;
+};
+
+SplitText SplitName(const wchar_t* text) {
+    std::size_t start = 0, dot = 0, i = 0;
+    bool colon = false, hasDot = false;
+    for (; text[i] != L'\0'; ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\\' || c == L'/') {
+            start = i + 1;
+            hasDot = colon = false;
+        } else if (c == L'.') {
+            dot = i;
+            hasDot = true;
+        } else if (c == L':') {
+            colon = true;
+        }
+    }
+    SplitText split;
+    split.path = std::wstring_view(text, i);
+    if (colon || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1]))) {
+        split.parts = SplitName(split.path);
+        return split;
+    }
+    NameParts& parts = split.parts;
+    parts.fileName = split.path.substr(start);
+    if (hasDot && dot != start) {
+        parts.name = split.path.substr(start, dot - start);
+        parts.dottedExtension = split.path.substr(dot);
+    } else {
+        parts.name = parts.fileName;
+    }
+    return split;
 }
 
 // wxExpandEnvVars reads a backslash before % or $ as an escape, which would
@@ -71,15 +154,410 @@ wxString ExpandVariables(const wxString& path) {
     return result;
 }
 
+// Where a path could name a short (8.3) name: generated short names always
+// hold a tilde. Elsewhere the long-name step has nothing to do.
+bool MayHoldShortName(std::wstring_view path) { return path.find(L'~') != std::wstring_view::npos; }
+
+// Wine 8's GetLongPathNameW builds its answer in 1,024 characters of its own
+// stack without a bound and ends the process beyond them. A component with
+// a tilde may grow to a long name of up to 259 characters; the others keep
+// their length. A path that could grow past the bound is not handed to it
+// (its long form would not fit a scratch path anyway) and stays as it is.
+bool LongNameCallIsSafe(std::wstring_view path) {
+    constexpr std::size_t kSystemBound = 1000;
+    std::size_t bound = path.size();
+    std::size_t start = 0;
+    while (start <= path.size() && bound < kSystemBound) {
+        std::size_t end = path.find_first_of(kSeparators, start);
+        if (end == std::wstring_view::npos) end = path.size();
+        const std::wstring_view component = path.substr(start, end - start);
+        if (component.find(L'~') != std::wstring_view::npos && component.size() < 259) bound += 259 - component.size();
+        start = end + 1;
+    }
+    return bound < kSystemBound;
+}
+
+// A path being made full: in the object's own storage while it fits (no
+// allocation for a path of ordinary length), on the heap beyond.
+class PathText {
+public:
+    PathText() { m_Local[0] = L'\0'; }
+    PathText(const PathText&) = delete;
+    PathText& operator=(const PathText&) = delete;
+
+    std::wstring_view View() const { return {m_Data, m_Size}; }
+    const wchar_t* CStr() const { return m_Data; }
+    std::size_t Capacity() const { return m_Capacity; }
+    // Room for `size` characters and a terminator; the text is undefined
+    // until SetSize.
+    wchar_t* Reserve(std::size_t size) {
+        if (size + 1 > m_Capacity) {
+            m_Large.assign(size + 1, L'\0');
+            m_Data = m_Large.data();
+            m_Capacity = size + 1;
+        }
+        return m_Data;
+    }
+    void SetSize(std::size_t size) {
+        m_Size = size;
+        m_Data[size] = L'\0';
+    }
+    void Assign(std::wstring_view text) {
+        std::wstring_view source = text;
+        std::wstring copy;
+        // The text may be this object's own.
+        if (!text.empty() && text.data() >= m_Data && text.data() < m_Data + m_Capacity) source = copy = text;
+        wchar_t* out = Reserve(source.size());
+        if (!source.empty()) std::wmemcpy(out, source.data(), source.size());
+        SetSize(source.size());
+    }
+
+private:
+    static constexpr std::size_t kLocal = 1024;
+    wchar_t m_Local[kLocal];  // not cleared: only what SetSize ends is read
+    std::wstring m_Large;
+    wchar_t* m_Data = m_Local;
+    std::size_t m_Size = 0;
+    std::size_t m_Capacity = kLocal;
+};
+
+// The long form of an existing path, as wxFileName::GetLongPath gives it,
+// with the system asked once (in place: the system allows it); false where
+// the system's answer leaves the component-wise lookup of wxWidgets to do
+// (an error other than a missing file or network path).
+bool LongForm(PathText& path) {
+    DWORD length = ::GetLongPathNameW(path.CStr(), const_cast<wchar_t*>(path.CStr()), DWORD(path.Capacity()));
+    if (length == 0) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_BAD_NETPATH;
+    }
+    if (length < path.Capacity()) {
+        path.SetSize(length);
+        return true;
+    }
+    // Too long for the storage at hand: the path is still the short one.
+    const std::wstring shortForm(path.View());
+    wchar_t* out = path.Reserve(length);
+    length = ::GetLongPathNameW(shortForm.c_str(), out, DWORD(path.Capacity()));
+    if (length == 0 || length >= path.Capacity()) {
+        path.Assign(shortForm);
+        return false;
+    }
+    path.SetSize(length);
+    return true;
+}
+
+// wxWidgets' normalisation (wxPATH_NORM_ALL, 0xF7: every step but case
+// folding) with the variables already expanded, the long-name step only
+// where a short name can be and the system can take the path.
+wxString WxNormalised(const wxString& expanded, Shortcuts shortcuts) {
+    // A failed change to a drive's directory is logged by wxWidgets.
+    wxLogNull noLogging;
+    constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
+    int flags = kNormaliseAll & ~(wxPATH_NORM_ENV_VARS | wxPATH_NORM_LONG);
+    if (shortcuts == Shortcuts::Keep) flags &= ~wxPATH_NORM_SHORTCUT;
+    wxFileName name(expanded, wxPATH_NATIVE);
+    name.Normalize(flags, wxEmptyString, wxPATH_NATIVE);
+    const wxString full = name.GetFullPath(wxPATH_NATIVE);
+    const std::wstring_view view(full.wc_str(), full.length());
+    if (!MayHoldShortName(view) || !LongNameCallIsSafe(view)) return full;
+    name.Assign(name.GetLongPath());
+    return name.GetFullPath(wxPATH_NATIVE);
+}
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// The runtime's lower case, as wxWidgets compares without regard to case;
+// ASCII letters without a call.
+wchar_t FoldCase(wchar_t c) {
+    if (c < 128) return c >= L'A' && c <= L'Z' ? wchar_t(c + 32) : c;
+    return wchar_t(towlower(c));
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (FoldCase(text[i]) != prefix[i]) return false;
+    return true;
+}
+
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+// A last component the system takes for a device (CON, NUL, COM1, LPT1,
+// also with an extension or trailing spaces) becomes \\\\.\\NAME there.
+bool MayNameDevice(std::wstring_view name) {
+    std::wstring_view stem = name.substr(0, std::min(name.find(L'.'), name.size()));
+    while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
+    if (stem.size() < 3 || stem.size() > 7) return false;
+    for (std::wstring_view device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
+        if (SameNoCase(stem, device)) return true;
+    if (stem.size() != 4 || !(StartsWithNoCase(stem, L"com") || StartsWithNoCase(stem, L"lpt"))) return false;
+    const wchar_t digit = stem[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
+}
+
+// A path the system's GetFullPathNameW makes full exactly as wxWidgets'
+// normalisation does: a path on a drive (C:\...), a network path with its
+// share and no dots, a path from the current drive's root (\...) or one
+// relative to the current directory, made of ordinary components. Anything
+// else (device names, components ending in a dot or space, doubled
+// separators, colons, \\?\ prefixes, a drive's own current directory) goes
+// the way of wxWidgets.
+// "." or "..".
+bool IsDots(std::wstring_view component) {
+    return component.size() <= 2 && component[0] == L'.' && component.back() == L'.';
+}
+
+enum class Plain {
+    No,          // the wxWidgets way
+    System,      // GetFullPathNameW makes it full
+    AlreadyFull  // on a drive or share, backslashes only, no dots: full as it is
+};
+
+Plain ClassifyPath(std::wstring_view path) {
+    if (path.empty() || path[0] == L' ') return Plain::No;
+    std::size_t start = 0;
+    bool network = false, qualified = false;
+    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
+        start = 3;
+        qualified = true;
+    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        network = qualified = true;
+        start = 2;
+    } else if (IsSeparator(path[0])) {
+        start = 1;
+    }
+    bool changes = false;  // something the system's call would rewrite
+    for (std::size_t i = 0; i < start; ++i) changes = changes || path[i] == L'/';
+    int components = 0;
+    std::wstring_view last;
+    while (start < path.size()) {
+        std::size_t end = start;
+        for (; end < path.size() && !IsSeparator(path[end]); ++end) {
+            const wchar_t c = path[end];
+            if (c < 32 || c == L':') return Plain::No;
+        }
+        const std::wstring_view component = path.substr(start, end - start);
+        if (component.empty()) return Plain::No;  // doubled separators
+        const bool dots = IsDots(component);
+        if (dots && (network || end == path.size())) return Plain::No;
+        if (!dots && (component.back() == L'.' || component.back() == L' ')) return Plain::No;
+        changes = changes || dots || (end < path.size() && path[end] == L'/');
+        ++components;
+        last = component;
+        start = end + 1;
+    }
+    if ((network && components < 2) || MayNameDevice(last)) return Plain::No;
+    return qualified && !changes ? Plain::AlreadyFull : Plain::System;
+}
+// The system's full form of a plain path; false where it does not look as
+// wxWidgets would make it (the current directory on a network share).
+bool SystemFullPath(const wchar_t* path, PathText& full) {
+    DWORD length = ::GetFullPathNameW(path, DWORD(full.Capacity()), full.Reserve(0), nullptr);
+    if (length >= full.Capacity()) {
+        const DWORD needed = length;
+        length = ::GetFullPathNameW(path, needed, full.Reserve(needed), nullptr);
+        if (length >= full.Capacity()) return false;
+    }
+    if (length == 0) return false;
+    full.SetSize(length);
+    const std::wstring_view text = full.View();
+    const bool network = IsSeparator(path[0]) && IsSeparator(path[1]);
+    return network ? text.size() >= 2 && text[0] == L'\\' && text[1] == L'\\'
+                   : text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == L':' && text[2] == L'\\';
+}
+
+// The full form of a plain path before the long-name step: a view of the
+// path itself where nothing would change it, else of the system's answer
+// held in `storage`.
+bool MadeFullPlainly(std::wstring_view path, const wchar_t* terminated, PathText& storage, std::wstring_view& full) {
+    switch (ClassifyPath(path)) {
+        case Plain::No:
+            return false;
+        case Plain::System:
+            if (!SystemFullPath(terminated, storage)) return false;
+            full = storage.View();
+            return true;
+        case Plain::AlreadyFull:
+            full = path;
+            return true;
+    }
+    return false;
+}
+
+// The long-name step where a short name can be and the system can take the
+// path; false where wxWidgets' component-wise lookup is left to do.
+bool PutLongNames(std::wstring_view& full, PathText& storage) {
+    if (!MayHoldShortName(full) || !LongNameCallIsSafe(full)) return true;
+    if (full.data() != storage.CStr()) storage.Assign(full);
+    const bool done = LongForm(storage);
+    full = storage.View();
+    return done;
+}
+
+bool IsShortcutName(std::wstring_view path) {
+    // Only a name ending in ".lnk" can be one; whether that is its
+    // extension is the split's to say.
+    if (path.size() < 4 || !SameNoCase(path.substr(path.size() - 4), L".lnk")) return false;
+    const std::wstring_view extension = SplitName(path).dottedExtension;
+    return extension.size() == 4;
+}
+bool HasVariableSign(std::wstring_view text) {
+    for (wchar_t c : text)
+        if (c == L'%' || c == L'$') return true;
+    return false;
+}
+
+// The full form, as FullPath describes it: a view of the caller's path
+// where it is full already, else of `storage`.
+std::wstring_view MakeFull(const wchar_t* path, Shortcuts shortcuts, PathText& storage) {
+    std::wstring_view text = View(path);
+    const wchar_t* terminated = path != nullptr ? path : L"";
+    // Variables are rare in paths: only a % or a $ asks for the expansion.
+    wxString expanded;
+    if (HasVariableSign(text)) {
+        expanded = ExpandVariables(wxString(text.data(), text.size()));
+        text = std::wstring_view(expanded.wc_str(), expanded.length());
+        terminated = expanded.wc_str();
+    }
+    std::wstring_view full;
+    const bool shortcut = shortcuts == Shortcuts::Resolve && IsShortcutName(text);
+    if (!shortcut && MadeFullPlainly(text, terminated, storage, full) && PutLongNames(full, storage)) {
+        // The expanded text goes with this call.
+        if (full.data() != storage.CStr() && !expanded.empty()) {
+            storage.Assign(full);
+            full = storage.View();
+        }
+        return full;
+    }
+    const wxString normalised = WxNormalised(wxString(text.data(), text.size()), shortcuts);
+    storage.Assign(std::wstring_view(normalised.wc_str(), normalised.length()));
+    return storage.View();
+}
+// A full path of the system's form taken apart as wxFileName holds it: the
+// volume (the drive letter, or \\server), the directories and the name.
+struct PathComponents {
+    std::wstring_view volume;
+    std::wstring_view rest;  // the directories and the name, separated by backslashes
+    bool isDirectory = false;  // no name: the path ends with a separator
+};
+
+PathComponents Components(std::wstring_view full) {
+    PathComponents parts;
+    std::size_t start = 3;  // C:\...
+    if (full[0] == L'\\') {
+        start = full.find(L'\\', 2);
+        start = start == std::wstring_view::npos ? full.size() : start + 1;
+        parts.volume = full.substr(0, start == full.size() ? start : start - 1);
+    } else {
+        parts.volume = full.substr(0, 1);
+    }
+    parts.rest = full.substr(std::min(start, full.size()));
+    parts.isDirectory = parts.rest.empty() || parts.rest.back() == L'\\';
+    return parts;
+}
+
+// The next component of `rest` from `at` (moved past it and its separator).
+std::wstring_view NextComponent(std::wstring_view rest, std::size_t& at) {
+    std::size_t end = at;
+    while (end < rest.size() && rest[end] != L'\\') ++end;
+    const std::wstring_view component = rest.substr(at, end - at);
+    at = end + 1;
+    return component;
+}
+
+// Whether a path and its base are plain, so that both can be made full by
+// the system's own call, and the relative path was found. The base is a
+// directory; both are absolute against the current directory with dots
+// resolved and long names put in, as wxFileName::MakeRelativeTo makes them.
+// Then the leading directories they share (compared without regard to
+// case) are dropped and one ".." stands for each directory of the base that
+// remains.
+enum class Relative { Written, NotWritten, NotPlain };
+
+Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
+    PathText baseStorage, pathStorage;
+    std::wstring_view baseFull, pathFull;
+    if (!MadeFullPlainly(View(base), base, baseStorage, baseFull) || !PutLongNames(baseFull, baseStorage) ||
+        !MadeFullPlainly(View(path), path, pathStorage, pathFull) || !PutLongNames(pathFull, pathStorage))
+        return Relative::NotPlain;
+    const PathComponents from = Components(baseFull);
+    const PathComponents to = Components(pathFull);
+    if (!SameNoCase(from.volume, to.volume)) return Relative::NotWritten;
+
+    // Every component of the base is a directory; the path's last one is
+    // its name unless it ends with a separator.
+    std::size_t fromAt = 0, toAt = 0;
+    const std::size_t lastSlash = to.rest.rfind(L'\\');
+    const std::size_t toDirectoriesEnd =
+        to.isDirectory ? to.rest.size() : lastSlash == std::wstring_view::npos ? 0 : lastSlash;
+    while (fromAt < from.rest.size() && toAt < toDirectoriesEnd) {
+        std::size_t nextFrom = fromAt, nextTo = toAt;
+        if (!SameNoCase(NextComponent(from.rest, nextFrom), NextComponent(to.rest, nextTo))) break;
+        fromAt = nextFrom;
+        toAt = nextTo;
+    }
+    std::size_t ups = 0;
+    for (std::size_t at = fromAt; at < from.rest.size();) {
+        if (!NextComponent(from.rest, at).empty()) ++ups;
+    }
+    const std::wstring_view kept = to.rest.substr(std::min(toAt, to.rest.size()));
+    // A directory made relative to itself is ".".
+    const bool itself = ups == 0 && kept.empty() && to.isDirectory;
+    const std::size_t length = itself ? 2 : ups * 3 + kept.size();
+    if (length >= capacity) {
+        ClearBuffer(dest, capacity);
+        return Relative::NotWritten;
+    }
+    // The kept part may lie in the caller's buffer: it goes to its place
+    // first, then the ".." before it (the base is no longer read).
+    if (!kept.empty()) std::wmemmove(dest + ups * 3, kept.data(), kept.size());
+    for (std::size_t i = 0; i < ups; ++i) std::wmemcpy(dest + i * 3, L"..\\", 3);
+    if (itself) std::wmemcpy(dest, L".\\", 2);
+    dest[length] = L'\0';
+    return Relative::Written;
+}
+// wxFileName::MakeRelativeTo for the paths the system's call does not
+// take, where its unconditional long-name step can take them: a path whose
+// long form could pass what Wine's GetLongPathNameW holds is not made
+// relative (answer 0).
+bool WxRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
+    wxLogNull noLogging;
+    wxFileName name(wxString(path), wxPATH_NATIVE);
+    wxFileName baseName = wxFileName::DirName(wxString(base), wxPATH_NATIVE);
+    const wxString cwd = wxGetCwd();
+    for (wxFileName* each : {&name, &baseName}) {
+        wxFileName absolute(*each);
+        absolute.MakeAbsolute(cwd, wxPATH_NATIVE);
+        const wxString full = absolute.GetFullPath(wxPATH_NATIVE);
+        if (!LongNameCallIsSafe(std::wstring_view(full.wc_str(), full.length()))) return false;
+    }
+    if (!name.MakeRelativeTo(wxString(base), wxPATH_NATIVE)) return false;
+    return CopyToBuffer(name.GetFullPath(wxPATH_NATIVE), dest, capacity);
+}
+
 }  // namespace
 
-wxFileName NormalisedPath(const wxString& path) {
-    // wxPATH_NORM_ALL (0xF7), every normalisation but case folding, with the
-    // variables already expanded.
-    constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
-    wxFileName name(ExpandVariables(path), wxPATH_NATIVE);
-    name.Normalize(kNormaliseAll & ~wxPATH_NORM_ENV_VARS, wxEmptyString, wxPATH_NATIVE);
-    return name;
+std::wstring FullPath(const wchar_t* path, Shortcuts shortcuts) {
+    PathText storage;
+    return std::wstring(MakeFull(path, shortcuts, storage));
+}
+
+bool IsFullyQualified(const wchar_t* path) {
+    if (IsNullOrEmpty(path)) return false;
+    if (IsSeparator(path[0])) return IsSeparator(path[1]);
+    const bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return letter && path[1] == L':' && IsSeparator(path[2]);
+}
+
+bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, wchar_t* dest) {
+    PathText storage;
+    return CopyToBuffer(MakeFull(path, shortcuts, storage), dest, capacity);
 }
 
 }  // namespace opal::fs
@@ -91,122 +569,182 @@ OPAL_FUNC(opal_char) opal_Path_DirectorySeparatorChar(void) { return kBackslash;
 OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) { return kBackslashText; }
 
 OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    std::wstring result(path);
-    if (result.back() != kBackslash) result += kBackslash;
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        std::size_t length = 1;
+        while (path[length] != L'\0') ++length;
+        const bool add = path[length - 1] != kBackslash;
+        const std::size_t total = length + (add ? 1 : 0);
+        if (dest == nullptr || total >= capacity) {
+            ClearBuffer(dest, capacity);
+            return 0;
+        }
+        // memmove: the path may be the caller's buffer itself.
+        if (dest != path) std::wmemmove(dest, path, length);
+        if (add) dest[length] = kBackslash;
+        dest[total] = L'\0';
+        return 1;
+    });
 }
 
 OPAL_FUNC(opal_char*) opal_PathRemoveBackslash(opal_char* path) {
-    if (IsNullOrEmpty(path)) return nullptr;
-    opal_char* last = path + opal_StrLenW(path) - 1;
-    if (*last == kBackslash) *last = L'\0';
-    return last;
+    return opal::Guarded<opal_char*>(nullptr, [&]() -> opal_char* {
+        if (IsNullOrEmpty(path)) return nullptr;
+        opal_char* last = path + opal_StrLenW(path) - 1;
+        if (*last == kBackslash) *last = L'\0';
+        return last;
+    });
 }
 
 OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    std::wstring result(path);
-    const bool hasSpace = result.find(L' ') != std::wstring::npos;
-    const bool quoted = result.size() >= 2 && result.front() == L'"' && result.back() == L'"';
-    if (hasSpace && !quoted) result = L'"' + result + L'"';
-    const bool copied = CopyToBuffer(result, dest, capacity);
-    return Answer(hasSpace && copied);
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        // The length and the space in one pass.
+        std::size_t length = 0;
+        bool hasSpace = false;
+        for (; path[length] != L'\0'; ++length) hasSpace = hasSpace || path[length] == L' ';
+        const std::wstring_view text(path, length);
+        const bool quoted = text.size() >= 2 && text.front() == L'"' && text.back() == L'"';
+        const bool copied = hasSpace && !quoted ? CopyJoined({L"\"", text, L"\""}, dest, capacity)
+                                                : CopyToBuffer(text, dest, capacity);
+        return Answer(hasSpace && copied);
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetExtension(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 1;
-    return Answer(CopyToBuffer(DottedExtension(path), dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 1;
+        return Answer(CopyToBuffer(SplitName(path).parts.dottedExtension, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetFileNameWithoutExtension(const opal_char* path, unsigned int capacity,
                                                      opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    return Answer(CopyToBuffer(SplitName(path).name, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        return Answer(CopyToBuffer(SplitName(path).parts.name, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetFileName(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    NameParts parts = SplitName(path);
-    wxString result = parts.hasExt ? parts.name + L"." + parts.ext : parts.name;
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        return Answer(CopyToBuffer(SplitName(path).parts.fileName, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char* newExtension,
                                          unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return Answer(CopyToBuffer(L"", 0, dest, capacity));
-    // The old extension is held in a scratch path; one that does not fit is
-    // a caller error like a destination that is too small.
-    const wxString oldExt = DottedExtension(path);
-    if (oldExt.length() >= kScratchPathCapacity) {
-        CopyToBuffer(L"", 0, dest, capacity);
-        return 0;
-    }
-    std::wstring result(path);
-    result.resize(result.size() - oldExt.length());
-    if (newExtension != nullptr) {
-        if (newExtension[0] != L'.') result += L'.';
-        result += newExtension;
-    }
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return Answer(CopyToBuffer(L"", 0, dest, capacity));
+        const SplitText split = SplitName(path);
+        const std::wstring_view text = split.path;
+        // The old extension is held in a scratch path; one that does not
+        // fit is a caller error like a destination that is too small.
+        const std::size_t oldLength = split.parts.dottedExtension.size();
+        if (oldLength >= kScratchPathCapacity) {
+            ClearBuffer(dest, capacity);
+            return 0;
+        }
+        const std::wstring_view kept = text.substr(0, text.size() - oldLength);
+        if (newExtension == nullptr) return Answer(CopyToBuffer(kept, dest, capacity));
+        const std::wstring_view extension(newExtension);
+        const bool dot = extension.empty() || extension[0] != L'.';
+        const std::size_t total = kept.size() + (dot ? 1 : 0) + extension.size();
+        // The new extension is not to share the caller's buffer; where it
+        // does, the result is assembled elsewhere first.
+        if (dest != nullptr && extension.data() < dest + capacity && dest < extension.data() + extension.size() + 1)
+            return Answer(CopyJoined({kept, dot ? L"." : L"", extension}, dest, capacity));
+        if (dest == nullptr || total >= capacity) {
+            ClearBuffer(dest, capacity);
+            return 0;
+        }
+        // memmove: the path may be the caller's buffer itself.
+        if (dest != kept.data()) std::wmemmove(dest, kept.data(), kept.size());
+        wchar_t* out = dest + kept.size();
+        if (dot) *out++ = L'.';
+        std::wmemcpy(out, extension.data(), extension.size());
+        out[extension.size()] = L'\0';
+        return 1;
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetDirectoryName(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    if (IsNullOrEmpty(path)) return 0;
-    std::wstring result = wxPathOnly(wxString(path)).ToStdWstring();
-    // A directory part ending in a backslash (C:\ for C:\report.pdf) loses it.
-    if (!result.empty() && result.back() == kBackslash) result.pop_back();
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        // Up to the last separator, which stays only where it is the first
+        // character; without one, a drive and a colon give the drive's
+        // current directory, "C:.".
+        std::size_t length = 0, slash = std::wstring_view::npos;
+        for (; path[length] != L'\0'; ++length)
+            if (IsSeparator(path[length])) slash = length;
+        const std::wstring_view text(path, length);
+        if (slash == std::wstring_view::npos) {
+            if (text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == L':')
+                return Answer(CopyJoined({text.substr(0, 2), L"."}, dest, capacity));
+            return Answer(CopyToBuffer(L"", 0, dest, capacity));
+        }
+        std::wstring_view directory = text.substr(0, slash == 0 ? 1 : slash);
+        // A directory part ending in a backslash (C:\ for C:\report.pdf) loses it.
+        if (directory.back() == kBackslash) directory.remove_suffix(1);
+        return Answer(CopyToBuffer(directory, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_IsRooted(const opal_char* path) {
-    if (IsNullOrEmpty(path)) return 0;
-    return Answer(wxIsAbsolutePath(wxString(path)));
+    return opal::Guarded(0, [&] { return Answer(IsRootedText(path)); });
 }
 
 OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second, unsigned int capacity,
                                  opal_char* dest) {
-    if (IsNullOrEmpty(first)) {
-        if (IsNullOrEmpty(second)) return 0;
-        return Answer(CopyToBuffer(second, opal_StrLenW(second), dest, capacity));
-    }
-    if (opal_Path_IsRooted(second) || IsNullOrEmpty(second)) {
-        const opal_char* only = IsNullOrEmpty(second) ? first : second;
-        return Answer(CopyToBuffer(only, opal_StrLenW(only), dest, capacity));
-    }
-    std::wstring result(first);
-    if (!IsSeparator(result.back())) result += kBackslash;
-    result += second;
-    return Answer(CopyToBuffer(result, dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(first)) {
+            if (IsNullOrEmpty(second)) return 0;
+            return Answer(CopyToBuffer(View(second), dest, capacity));
+        }
+        if (IsNullOrEmpty(second)) return Answer(CopyToBuffer(View(first), dest, capacity));
+        if (IsRootedText(second)) return Answer(CopyToBuffer(View(second), dest, capacity));
+        const std::wstring_view head(first);
+        const wchar_t* separator = IsSeparator(head.back()) ? L"" : kBackslashText;
+        return Answer(CopyJoined({head, separator, second}, dest, capacity));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_GetFullPath(const opal_char* path, unsigned int capacity, opal_char* dest) {
-    return Answer(CopyToBuffer(NormalisedPath(ToWxString(path)).GetFullPath(wxPATH_NATIVE), dest, capacity));
+    return opal::Guarded(0, [&] { return Answer(FullPathInto(path, Shortcuts::Resolve, capacity, dest)); });
 }
 
 OPAL_FUNC(int) opal_Path_RelativeTo(const opal_char* baseDirectory, const opal_char* path, opal_char* dest,
                                     unsigned int capacity) {
-    if (baseDirectory == nullptr || path == nullptr || dest == nullptr || capacity == 0) return 0;
-    wxFileName name(wxString(path), wxPATH_NATIVE);
-    if (!name.MakeRelativeTo(wxString(baseDirectory), wxPATH_NATIVE)) return 0;
-    return Answer(CopyToBuffer(name.GetFullPath(wxPATH_NATIVE), dest, capacity));
+    return opal::Guarded(0, [&] {
+        if (baseDirectory == nullptr || path == nullptr || dest == nullptr || capacity == 0) return 0;
+        // The result is built before the copy, so dest may be an input.
+        switch (PlainRelative(baseDirectory, path, capacity, dest)) {
+            case Relative::Written: return 1;
+            case Relative::NotWritten: return 0;
+            case Relative::NotPlain: break;
+        }
+        return Answer(WxRelative(baseDirectory, path, capacity, dest));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_IsValid(const opal_char* path) {
-    return Answer(wxFileName(ToWxString(path), wxPATH_NATIVE).IsOk());
+    return opal::Guarded(0, [&] { return Answer(wxFileName(ToWxString(path), wxPATH_NATIVE).IsOk()); });
 }
 
 OPAL_FUNC(int) opal_PathCompactPath(void* hdc, const opal_char* path, unsigned int widthPixels,
                                     unsigned int capacity, opal_char* dest) {
-    // The shell assumes a MAX_PATH buffer and may write an ellipsis longer
-    // than a short path, so it works on scratch storage and the result is
-    // copied like every other.
-    std::wstring text = ToWString(path);
-    std::vector<wchar_t> scratch(std::max<std::size_t>(MAX_PATH, text.size() + 4), L'\0');
-    std::copy(text.begin(), text.end(), scratch.begin());
-    if (!::PathCompactPathW(static_cast<HDC>(hdc), scratch.data(), widthPixels)) {
-        CopyToBuffer(text, dest, capacity);
-        return 0;
-    }
-    return Answer(CopyToBuffer(scratch.data(), opal_StrLenW(scratch.data()), dest, capacity));
+    return opal::Guarded(0, [&] {
+        // The shell assumes a MAX_PATH buffer and may write an ellipsis
+        // longer than a short path, so it works on scratch storage and the
+        // result is copied like every other.
+        std::wstring text = ToWString(path);
+        std::vector<wchar_t> scratch(std::max<std::size_t>(MAX_PATH, text.size() + 4), L'\0');
+        std::copy(text.begin(), text.end(), scratch.begin());
+        if (!::PathCompactPathW(static_cast<HDC>(hdc), scratch.data(), widthPixels)) {
+            CopyToBuffer(text, dest, capacity);
+            return 0;
+        }
+        return Answer(CopyToBuffer(scratch.data(), opal_StrLenW(scratch.data()), dest, capacity));
+    });
 }

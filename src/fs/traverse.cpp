@@ -5,19 +5,19 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
+#include <string>
 
-#include <wx/arrstr.h>
 #include <wx/dir.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
+#include "base/boundary.h"
+#include "base/scoped.h"
 #include "base/wx_text.h"
 #include "fs/path.h"
 
 using opal::Answer;
 using opal::IsNullOrEmpty;
+using opal::ScopedFindHandle;
 using opal::ToWxString;
 
 namespace opal::fs {
@@ -66,22 +66,38 @@ wxString FilePattern(const opal_char* pattern) {
     return text == L"*.*" ? wxString() : text;
 }
 
-int OPAL_CALL DeleteFileEntry(const opal_char* path, void* /*user*/) { return opal_File_Delete(path); }
-
-int OPAL_CALL CollectDirectory(const opal_char* path, void* user) {
-    static_cast<wxArrayString*>(user)->Add(wxString(path));
-    return 1;
-}
-
-// Removes the collected directories deepest first: a directory's path is
-// longer than that of any directory holding it, so each one is tried after
-// everything inside it. Only an empty directory goes; a link goes as a link,
-// its target untouched.
-void RemoveDeepestFirst(wxArrayString& directories) {
-    std::vector<wxString> order(directories.begin(), directories.end());
-    std::stable_sort(order.begin(), order.end(),
-                     [](const wxString& a, const wxString& b) { return a.length() > b.length(); });
-    for (const wxString& directory : order) wxFileName::Rmdir(directory, 0);
+// Deletes what a directory holds, `path` naming it (extended in place and
+// given back as it came). Within each directory the subdirectories are
+// emptied and removed, a link being removed as a link and never gone
+// through; its files are deleted in the order the system lists them until
+// the first that cannot be (read-only, locked, no rights), after which the
+// directory's remaining files stay. An entry's attributes come from the
+// listing itself.
+void DeleteContent(std::wstring& path) {
+    const std::size_t length = path.size();
+    path += L"\\*";
+    WIN32_FIND_DATAW entry;
+    ScopedFindHandle find(::FindFirstFileW(path.c_str(), &entry));
+    path.resize(length);
+    if (!find) return;
+    bool filesGoOn = true;
+    do {
+        const wchar_t* name = entry.cFileName;
+        if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
+        const bool directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!directory && !filesGoOn) continue;
+        path += L'\\';
+        path += name;
+        if (!directory) {
+            filesGoOn = ::DeleteFileW(path.c_str()) != 0;
+        } else {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteContent(path);
+            // Only an empty directory (or a link) goes; one that still holds
+            // something stays, without error.
+            ::RemoveDirectoryW(path.c_str());
+        }
+        path.resize(length);
+    } while (::FindNextFileW(find.get(), &entry));
 }
 
 }  // namespace
@@ -112,25 +128,37 @@ int TraverseDirectory(const opal_char* directory, void* user, opal_TraverseCallb
 OPAL_FUNC(int) opal_Directory_Traverse(const opal_char* directory, void* user, opal_TraverseCallback onFile,
                                        opal_TraverseCallback onDirectory, const opal_char* pattern, int recurse,
                                        int includeHidden) {
-    return opal::fs::TraverseDirectory(directory, user, onFile, onDirectory, pattern, recurse, includeHidden,
-                                       opal::fs::LinkWalk::Follow);
+    return opal::Guarded(0, [&] {
+        return opal::fs::TraverseDirectory(directory, user, onFile, onDirectory, pattern, recurse, includeHidden,
+                                           opal::fs::LinkWalk::Follow);
+    });
 }
 
 OPAL_FUNC(int) opal_Directory_Delete(const opal_char* directory) {
     using namespace opal::fs;
-    // A null or empty path, or one whose full form does not fit, would name
-    // the current directory: refused, nothing deleted.
-    if (IsNullOrEmpty(directory)) return 0;
-    wxLogNull noLogging;
-    wchar_t full[kScratchPathCapacity] = L"";
-    if (!opal_Path_GetFullPath(directory, kScratchPathCapacity, full) || full[0] == L'\0') return 0;
+    return opal::Guarded(0, [&] {
+        // A null or empty path, or one whose full form does not fit a
+        // scratch path, would name the current directory: refused, nothing
+        // deleted.
+        if (IsNullOrEmpty(directory)) return 0;
+        // A shortcut keeps being the file it is: its target is no part of
+        // what the caller named.
+        std::wstring full = FullPath(directory, Shortcuts::Keep);
+        if (full.empty() || full.size() >= kScratchPathCapacity) return 0;
 
-    // A link given as the tree is removed as a link; what it points to is
-    // not part of the tree.
-    if (IsDirectoryLink(full)) return Answer(wxFileName::Rmdir(wxString(full), 0));
-
-    wxArrayString directories;
-    TraverseDirectory(full, &directories, DeleteFileEntry, CollectDirectory, nullptr, 1, 1, LinkWalk::DoNotDescend);
-    RemoveDeepestFirst(directories);
-    return Answer(wxFileName::Rmdir(wxString(full), 0));
+        // Only an existing directory is deleted; a file, a shortcut or
+        // nothing answers 0. A link given as the tree is removed as a link;
+        // what it points to is not part of the tree.
+        const DWORD attributes = ::GetFileAttributesW(full.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            // Entries are named below the directory without its final
+            // separator (C:\a\ lists as C:\a\*).
+            std::wstring path = full;
+            if (path.size() > 3 && path.back() == L'\\') path.pop_back();
+            path.reserve(1024);
+            DeleteContent(path);
+        }
+        return Answer(::RemoveDirectoryW(full.c_str()) != 0);
+    });
 }

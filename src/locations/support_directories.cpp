@@ -163,8 +163,7 @@ OPAL_FUNC(int) opal_Directory_GetSupportResourcesDirectory(opal_char* dest, unsi
         // empty text and 0, never a path of another folder.
         std::vector<wchar_t> joined(support.size() + sizeof "\\Resources", L'\0');
         opal_Path_Combine(support.c_str(), L"Resources", static_cast<unsigned>(joined.size()), joined.data());
-        const wxString full = opal::fs::NormalisedPath(joined.data()).GetFullPath(wxPATH_NATIVE);
-        return Answer(CopyToBuffer(full, dest, capacity));
+        return Answer(CopyToBuffer(opal::fs::FullPath(joined.data()), dest, capacity));
     });
 }
 

@@ -14,6 +14,7 @@
 #include "fs/path.h"
 #include "opal/opal.h"
 #include "temp/temp_folder_cleaner.h"
+#include "temp/unique_file.h"
 #include "opal/tracer.h"
 
 namespace orvex::pal {
@@ -109,9 +110,10 @@ OrvexTempFileManager::~OrvexTempFileManager() = default;
 
 int OrvexTempFileManager::DeleteContentTempDirectory() {
     if (m_TempDirectory.empty()) return 0;
-    // A relative folder would be resolved against whatever the current
-    // directory is now: never delete that.
-    if (!wxIsAbsolutePath(m_TempDirectory)) return 0;
+    // A folder relative to the current directory, or to a drive's current
+    // directory or root, would be resolved against whatever that is now:
+    // never delete that.
+    if (!opal::fs::IsFullyQualified(m_TempDirectory.c_str())) return 0;
     const int deleted = opal_Directory_Delete(m_TempDirectory.c_str());
     if (deleted == 0)
         WriteErrorReport(&orvex::trace::ModuleTracer(),
@@ -148,23 +150,25 @@ std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
     wchar_t second[kScratch] = {};
     if (!CopyToBuffer(m_TempDirectory, first, kScratch)) return std::wstring();
 
-    // The creation call takes the folder part of its argument as the folder
-    // to create in and the last component as the stem of the new name. Only
-    // the prefix's file-name part is used, so the file always lands in this
-    // folder; with no name part (null, or a prefix ending in a separator)
-    // the argument is the folder and a separator, so the stem is empty.
+    // The folder part of the path built here is the folder to create in and
+    // its last component the stem of the new name. Only the prefix's
+    // file-name part is used, so the file always lands in this folder; with
+    // no name part (null, or a prefix ending in a separator) the path is the
+    // folder and a separator, so the stem is empty.
     if (prefix != nullptr && opal_Path_GetFileName(prefix, kScratch, second) != 1) return std::wstring();
     const bool hasStem = prefix != nullptr && second[0] != L'\0';
     const int built = hasStem ? opal_Path_Combine(first, second, kScratch, first)
                               : opal_PathAddBackslash(first, kScratch, first);
     if (built != 1) return std::wstring();
 
-    const wxString made = wxFileName::CreateTempFileName(wxString(first));
+    wxString folder, stem;
+    wxFileName::SplitPath(wxString(first), &folder, &stem, nullptr);
+    const std::wstring made = opal::temp::CreateUniqueFile(folder.ToStdWstring(), stem.ToStdWstring());
     if (made.empty())
         WriteErrorReport(&orvex::trace::ModuleTracer(),
                          L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
                          opal::temp::OrNull(prefix), first, second);
-    return made.ToStdWstring();
+    return made;
 }
 
 void OrvexTempFileManager::SetTempFolderPrefix(const wchar_t* prefix) {

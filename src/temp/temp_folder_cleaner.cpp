@@ -1,6 +1,8 @@
 // The sweep of stale process folders: walks a root, picks out the folders
 // named "pid_" and a process id, and deletes those whose process has ended.
 
+#include <windows.h>
+
 #include <string>
 
 #include <wx/log.h>
@@ -8,12 +10,57 @@
 #include <wx/utils.h>
 
 #include "base/boundary.h"
+#include "base/scoped.h"
 #include "fs/path.h"
 #include "opal/opal.h"
-#include "temp/temp_folder_cleaner.h"
 #include "opal/tracer.h"
+#include "temp/temp_folder_cleaner.h"
 
 namespace opal::temp {
+namespace {
+
+// The name a sweep gives a stale folder it is about to delete:
+// "pid_<id>.c<this process>" beside it. It still reads as the folder of the
+// same ended process (the extension is not part of the name), so a sweep
+// that stops half-way leaves it to the next one.
+std::wstring ClaimedName(const ProcessFolder& folder) {
+    const std::size_t name = folder.path.find_last_of(L'\\') + 1;  // the walk gives full paths
+    return folder.path.substr(0, name) + ProcessFolderName(*folder.id) + L".c" + std::to_wstring(wxGetProcessId());
+}
+
+// Deletes a stale folder, claiming it first by an atomic rename: when
+// several processes sweep one root at once (every load sweeps it), each
+// folder is deleted by the one process whose rename succeeded, while the
+// others find it gone at once instead of all of them deleting the same files
+// file against file. A folder that cannot be renamed is deleted where it
+// is; one whose deletion fails is given its name back.
+bool DeleteStaleFolder(const ProcessFolder& folder) {
+    const std::wstring claimed = ClaimedName(folder);
+    if (!::MoveFileExW(folder.path.c_str(), claimed.c_str(), 0))
+        return opal_Directory_Delete(folder.path.c_str()) == 1;
+    if (opal_Directory_Delete(claimed.c_str()) == 1) return true;
+    ::MoveFileExW(claimed.c_str(), folder.path.c_str(), 0);
+    return false;
+}
+
+// Whether the folder holds any folder (or link to one): process folders lie
+// at some depth below the root, so a root without any holds none. One
+// listing of the root, far cheaper than the sweep's walk, and the common
+// case at load and unload is a root holding nothing at all.
+bool HoldsAnyFolder(const std::wstring& root) {
+    WIN32_FIND_DATAW entry;
+    const ScopedFindHandle find(
+        ::FindFirstFileExW((root + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    if (!find) return true;  // let the sweep itself find out
+    do {
+        const wchar_t* name = entry.cFileName;
+        const bool dots = name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+        if (!dots && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+    } while (::FindNextFileW(find.get(), &entry));
+    return false;
+}
+
+}  // namespace
 
 void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
     const int self = static_cast<int>(wxGetProcessId());
@@ -21,11 +68,10 @@ void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
         if (!candidate.id) continue;
         const int id = static_cast<int>(*candidate.id);
         if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;
-        const std::wstring& path = candidate.path;
-        if (opal_Directory_Delete(path.c_str()) != 1)
+        if (!DeleteStaleFolder(candidate))
             orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(),
                                            L"OrvexTempFileManager::CleanUp failed to delete directory %ls",
-                                           path.c_str());
+                                           candidate.path.c_str());
     }
 }
 
@@ -47,6 +93,7 @@ TempFolderCleaner::~TempFolderCleaner() {
 void TempFolderCleaner::RemoveStaleFolders(bool includeCurrentProcess) {
     // Runs while the library loads or unloads: nothing may escape.
     opal::GuardedVoid([&] {
+        if (!HoldsAnyFolder(m_Root)) return;
         wxLogNull quiet;
         SweepProcessFolders(m_Root, {IdRange::Unsigned32, includeCurrentProcess});
     });

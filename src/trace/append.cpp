@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cwchar>
+#include <string_view>
 
 #include "base/text.h"
 #include "trace/detail.h"
@@ -43,28 +45,16 @@ int ErrnoOf(DWORD error) {
     }
 }
 
-class FileRangeLock {
-public:
-    explicit FileRangeLock(HANDLE file) : m_File(file) {
-        OVERLAPPED at{};
-        at.Offset = kLockOffsetLow;
-        at.OffsetHigh = kLockOffsetHigh;
-        m_Locked = ::LockFileEx(m_File, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != FALSE;
-    }
-    ~FileRangeLock() {
-        if (!m_Locked) return;
-        OVERLAPPED at{};
-        at.Offset = kLockOffsetLow;
-        at.OffsetHigh = kLockOffsetHigh;
-        ::UnlockFileEx(m_File, 0, 1, 0, &at);
-    }
-    FileRangeLock(const FileRangeLock&) = delete;
-    FileRangeLock& operator=(const FileRangeLock&) = delete;
-
-private:
-    HANDLE m_File;
-    bool m_Locked = false;
-};
+// Takes the appenders' lock on the file, waiting for it. There is no
+// unlock: closing the handle releases the lock, and under Wine every lock
+// call is a round trip to the server that costs as much as a quarter of the
+// whole append.
+void LockForAppend(HANDLE file) {
+    OVERLAPPED at{};
+    at.Offset = kLockOffsetLow;
+    at.OffsetHigh = kLockOffsetHigh;
+    ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+}
 
 }  // namespace
 
@@ -72,9 +62,19 @@ std::string RecordBytes(const wchar_t* text) {
     // Text mode stores each line feed as CR LF.
     std::string bytes = "\r\n";
     if (text == nullptr) return bytes;
-    for (char c : opal::text::LocaleBytes(text)) {
-        if (c == '\n') bytes.push_back('\r');
-        bytes.push_back(c);
+    const std::size_t length = std::wcslen(text);
+    bytes.reserve(2 + length + length / 16 + 8);
+    for (const wchar_t* at = text; *at != L'\0'; ++at) {
+        const wchar_t c = *at;
+        if (c == L'\n') {
+            bytes.append("\r\n");
+        } else if (c < 0x80) {
+            // Every code page the runtime's locale can name keeps ASCII as
+            // it is; only the rest needs the locale.
+            bytes.push_back(static_cast<char>(c));
+        } else {
+            bytes.append(opal::text::LocaleBytes(std::wstring_view(at, 1)));
+        }
     }
     return bytes;
 }
@@ -85,7 +85,7 @@ int AppendRecord(const wchar_t* path, const wchar_t* text) {
     opal::ScopedHandle file(::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return ErrnoOf(::GetLastError());
-    FileRangeLock lock(file.get());
+    LockForAppend(file.get());  // held until the handle closes
     OVERLAPPED atEnd{};
     atEnd.Offset = 0xFFFFFFFF;  // both halves all ones: write at the end of the file
     atEnd.OffsetHigh = 0xFFFFFFFF;

@@ -22,6 +22,11 @@ opal::ScopedRegKey OpenTracerKey(REGSAM access);
 // Opens the key, creating it when it cannot be opened.
 opal::ScopedRegKey OpenOrCreateTracerKey();
 
+// The stem of the registry values "<name>_Log" and "<name>_pid" for an
+// executable's path: its file name without extension, as shlwapi's
+// PathFindFileNameW and PathRemoveExtensionW make it.
+std::wstring ExecutableNameOf(const std::wstring& path);
+
 // ---- Text fields of the block -------------------------------------------
 
 // Copies a text of `length` characters into a field and zeroes its tail;
@@ -42,6 +47,19 @@ std::wstring FieldText(const wchar_t (&field)[N]) {
         if (copy[i] == L'\0') return std::wstring(copy, i);
     }
     return std::wstring();
+}
+
+// Copies a field as it stands now into dest, each unit read once; false
+// when it is empty or has no terminator (dest then holds the empty text).
+template <std::size_t N>
+bool CopyField(const wchar_t (&field)[N], wchar_t (&dest)[N]) {
+    const volatile wchar_t* units = field;
+    for (std::size_t i = 0; i < N; ++i) {
+        dest[i] = units[i];
+        if (dest[i] == L'\0') return i != 0;
+    }
+    dest[0] = L'\0';
+    return false;
 }
 
 template <std::size_t N>
@@ -94,8 +112,11 @@ std::wstring FormatMessageText(const wchar_t* format, va_list args);
 
 // ---- Writing records ------------------------------------------------------
 
-// What a formatted writer makes of its message: the whole record.
-using RecordBuilder = std::wstring (*)(const std::wstring& message);
+// The 16 characters of TimeStamp() appended to a record.
+void AppendTimeStamp(std::wstring& record);
+
+// What a formatted writer makes of its message: appends the whole record.
+using RecordBuilder = void (*)(std::wstring& record, const wchar_t* message, std::size_t length);
 
 // The one path of the formatted log writers: nothing is formatted unless the
 // level passes; the message is formatted, built into its record, and the

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
-#include <vector>
 
 #include "trace/detail.h"
 
@@ -95,9 +94,9 @@ void FormatText(wchar_t* dest, std::size_t units, const wchar_t* format, va_list
 }
 
 std::wstring FormatMessageText(const wchar_t* format, va_list args) {
-    std::vector<wchar_t> message(kMessageUnits);
-    FormatText(message.data(), message.size(), format, args);
-    return message.data();
+    wchar_t message[kMessageUnits];
+    FormatText(message, kMessageUnits, format, args);
+    return message;
 }
 
 }  // namespace orvex::trace::detail

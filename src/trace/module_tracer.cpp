@@ -2,13 +2,10 @@
 
 #include "opal/tracer.h"
 
-namespace orvex::trace {
-namespace {
+namespace orvex::trace::detail {
+
 // Constant-initialised: it holds nothing before the module attaches it, and
 // its destructor at unload finds it detached already.
-Tracer g_moduleTracer{Tracer::Unattached{}};
-}  // namespace
+Tracer g_ModuleTracer{Tracer::Unattached{}};
 
-Tracer& ModuleTracer() { return g_moduleTracer; }
-
-}  // namespace orvex::trace
+}  // namespace orvex::trace::detail

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/process.h"
 #include "trace/detail.h"
@@ -27,81 +28,100 @@ std::wstring Duration(std::uint32_t start) {
 
 // ---- ScopeTrace -------------------------------------------------------------
 
-ScopeTrace::ScopeTrace(const wchar_t* format, ...) {
-    Tracer& tracer = ModuleTracer();
-    if (format == nullptr || !tracer.IsLevelOn(m_ClassLevel)) return;
+struct ScopeTrace::Opened {
+    std::wstring name;
+    std::uint32_t start = 0;
+};
+
+ScopeTrace::Opened* ScopeTrace::Open(const wchar_t* format, ...) {
+    const Tracer& tracer = ModuleTracer();
     const opal::ErrorStatePreserver keepCallersErrors;
     wchar_t name[kTextUnits * 2];  // 519 units and the terminator
     va_list args;
     va_start(args, format);
     detail::FormatText(name, kTextUnits * 2, format, args);
     va_end(args);
-    m_Name = name;
-    m_Start = ::GetTickCount();
-    m_Started = true;
-    const std::wstring record = TimeStamp() + L"< " + m_Name + L" " + L">";
+    std::unique_ptr<Opened> opened(new Opened{name, ::GetTickCount()});
+    std::wstring record;
+    record.reserve(opened->name.size() + 24);
+    detail::AppendTimeStamp(record);
+    record.append(L"< ").append(opened->name).append(L" >");
     const TracerSettings* block = tracer.GetBlock();
     if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer.IsLevelOn(m_ClassLevel))
         tracer.WriteLog(record.c_str());
+    return opened.release();
 }
 
-ScopeTrace::~ScopeTrace() {
-    Tracer& tracer = ModuleTracer();
-    if (!tracer.IsLevelOn(m_ClassLevel)) return;
-    const opal::ErrorStatePreserver keepCallersErrors;
-    // A scope that began while its level was off took no start time.
-    const std::wstring duration = m_Started ? Duration(m_Start) : std::wstring(L"0");
-    const std::wstring record = TimeStamp() + L"</" + m_Name + L" " + L" duration=" + duration + L" ms" + L">";
-    const TracerSettings* block = tracer.GetBlock();
-    if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer.IsLevelOn(m_ClassLevel))
-        tracer.WriteLog(record.c_str());
+void ScopeTrace::Close() noexcept {
+    const std::unique_ptr<Opened> opened(std::exchange(m_Opened, nullptr));
+    // A destructor's work: a record that cannot be built is lost, nothing
+    // more.
+    try {
+        const Tracer& tracer = ModuleTracer();
+        if (!tracer.IsLevelOn(m_ClassLevel)) return;
+        const opal::ErrorStatePreserver keepCallersErrors;
+        // A scope that began while its level was off took no start time and
+        // has no name.
+        const std::wstring duration = opened ? Duration(opened->start) : std::wstring(L"0");
+        const std::wstring& name = opened ? opened->name : std::wstring();
+        std::wstring record;
+        record.reserve(name.size() + duration.size() + 40);
+        detail::AppendTimeStamp(record);
+        record.append(L"</").append(name).append(L"  duration=").append(duration).append(L" ms>");
+        const TracerSettings* block = tracer.GetBlock();
+        if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer.IsLevelOn(m_ClassLevel))
+            tracer.WriteLog(record.c_str());
+    } catch (...) {
+    }
 }
 
 // ---- DurationWatch ------------------------------------------------------------
 
-DurationWatch::DurationWatch(const wchar_t* name, std::int32_t thresholdMs) {
-    if (name != nullptr) Arm(name, std::wcslen(name), thresholdMs);
+struct DurationWatch::Armed {
+    std::wstring name;
+    std::uint32_t start = 0;
+    std::int32_t threshold = 0;
+};
+
+DurationWatch::Armed* DurationWatch::Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs) {
+    return new Armed{std::wstring(name, length), ::GetTickCount(), thresholdMs};
 }
 
-DurationWatch::DurationWatch(std::wstring name, std::int32_t thresholdMs) {
-    Arm(name.c_str(), name.size(), thresholdMs);
-}
-
-void DurationWatch::Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs) {
-    if (!ModuleTracer().IsLevelOn(m_ClassLevel)) return;
-    m_Threshold = thresholdMs;
-    m_Name.assign(name, length);
-    m_Start = ::GetTickCount();
-    m_Armed = true;
-}
-
-DurationWatch::~DurationWatch() {
-    Tracer& tracer = ModuleTracer();
-    // A watch that began while its level was off has nothing to measure.
-    if (!m_Armed || !tracer.IsLevelOn(m_ClassLevel)) return;
-    const std::uint32_t elapsed = ::GetTickCount() - m_Start;
-    if (static_cast<std::int32_t>(elapsed) < m_Threshold) return;
-    const opal::ErrorStatePreserver keepCallersErrors;
-    const std::wstring record = TimeStamp() + L"[ *** " + m_Name + L" " + L" duration=" +
-                                std::to_wstring(static_cast<std::int32_t>(elapsed)) + L" ms" + L" *** ]";
-    tracer.WriteLogAt(record.c_str(), m_ClassLevel);
+void DurationWatch::Finish() noexcept {
+    const std::unique_ptr<Armed> armed(std::exchange(m_Armed, nullptr));
+    try {
+        if (!ModuleTracer().IsLevelOn(m_ClassLevel)) return;
+        const std::uint32_t elapsed = ::GetTickCount() - armed->start;
+        if (static_cast<std::int32_t>(elapsed) < armed->threshold) return;
+        const opal::ErrorStatePreserver keepCallersErrors;
+        const std::wstring duration = std::to_wstring(static_cast<std::int32_t>(elapsed));
+        std::wstring record;
+        record.reserve(armed->name.size() + duration.size() + 48);
+        detail::AppendTimeStamp(record);
+        record.append(L"[ *** ").append(armed->name).append(L"  duration=").append(duration).append(L" ms *** ]");
+        ModuleTracer().WriteLogAt(record.c_str(), m_ClassLevel);
+    } catch (...) {
+    }
 }
 
 // ---- Exception records ------------------------------------------------------
 
 namespace {
-std::wstring ExceptionRecord(const std::wstring& message) {
-    return TimeStamp() + L"<exception" + L" exe=\"" + opal::process::ExecutablePath() + L"\"" + L">" + message +
-           L"</exception>";
+void ExceptionRecord(std::wstring& record, const wchar_t* message, std::size_t length) {
+    detail::AppendTimeStamp(record);
+    record.append(L"<exception exe=\"").append(opal::process::ExecutablePath()).append(L"\">");
+    record.append(message, length).append(L"</exception>");
 }
 }  // namespace
 
-void WriteException(Tracer* tracer, const wchar_t* format, ...) {
+namespace detail {
+void WriteExceptionOn(Tracer* tracer, const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    detail::WriteFormattedRecord(tracer, kError, format, args, ExceptionRecord);
+    WriteFormattedRecord(tracer, kError, format, args, ExceptionRecord);
     va_end(args);
 }
+}  // namespace detail
 
 // ---- File blocks --------------------------------------------------------------
 

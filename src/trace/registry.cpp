@@ -1,8 +1,6 @@
 // The tracer's registry values under HKEY_CURRENT_USER\Software\OrvexSoft.
 
 #include <windows.h>
-#include <shlwapi.h>
-
 
 #include "base/process.h"
 #include "base/registry.h"
@@ -22,12 +20,32 @@ opal::ScopedRegKey OpenOrCreateTracerKey() {
 
 }  // namespace detail
 
-std::wstring ExecutableName() {
-    std::wstring path = opal::process::ExecutablePath();
-    wchar_t* name = ::PathFindFileNameW(path.data());
-    ::PathRemoveExtensionW(name);
-    return name;
+namespace detail {
+
+// The rules of PathFindFileNameW (the part after the last separator or
+// colon that is followed by a name) and PathRemoveExtensionW (from the last
+// dot that no backslash or space follows), applied here: the tracer asks for
+// the name while its module loads, and a module need not bind shlwapi.dll
+// for that.
+std::wstring ExecutableNameOf(const std::wstring& path) {
+    std::size_t name = 0;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const bool separator = path[i] == L'\\' || path[i] == L'/' || path[i] == L':';
+        if (separator && path[i + 1] != L'\\' && path[i + 1] != L'/') name = i + 1;
+    }
+    std::size_t end = path.size();
+    for (std::size_t i = name; i < path.size(); ++i) {
+        if (path[i] == L'\\' || path[i] == L' ')
+            end = path.size();
+        else if (path[i] == L'.')
+            end = i;
+    }
+    return path.substr(name, end - name);
 }
+
+}  // namespace detail
+
+std::wstring ExecutableName() { return detail::ExecutableNameOf(opal::process::ExecutablePath()); }
 
 void SaveLogFileSetting(const std::wstring& path) { SaveLogFileSettingFor(ExecutableName(), path); }
 

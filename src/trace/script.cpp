@@ -175,7 +175,9 @@ void WriteScriptError(Tracer* tracer, const wchar_t* format, ...) {
 }
 
 namespace {
-std::wstring ScriptProcessorRecord(const std::wstring& message) { return L"Script Processor:\n" + message; }
+void ScriptProcessorRecord(std::wstring& record, const wchar_t* message, std::size_t length) {
+    record.append(L"Script Processor:\n").append(message, length);
+}
 }  // namespace
 
 void WriteScriptProcessor(Tracer* tracer, const wchar_t* format, ...) {

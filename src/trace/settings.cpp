@@ -100,6 +100,7 @@ void Tracer::Attach(std::uint32_t processId) {
         const TracerSettings settings = FromRegistry();
         std::memcpy(m_Block, &settings, sizeof(settings));
     }
+    PointLevelAt(m_Block);
 }
 
 bool Tracer::AttachExisting(std::uint32_t processId) {
@@ -110,11 +111,13 @@ bool Tracer::AttachExisting(std::uint32_t processId) {
     m_Mapping = mapping;
     m_Block = static_cast<TracerSettings*>(
         ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TracerSettings)));
+    PointLevelAt(m_Block);
     return m_Block != nullptr;
 }
 
 void Tracer::Detach() {
     if (m_Mapping == nullptr) return;
+    PointLevelAt(nullptr);
     if (m_Block != nullptr) {
         ::UnmapViewOfFile(m_Block);
         m_Block = nullptr;

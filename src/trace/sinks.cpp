@@ -16,8 +16,8 @@ void Tracer::WriteLog(const wchar_t* text) const {
         detail::FieldIsEmpty(block->LogFile))
         return;
     const opal::ErrorStatePreserver keepCallersErrors;
-    const std::wstring path = detail::FieldText(block->LogFile);
-    if (!path.empty()) detail::AppendRecord(path.c_str(), text);
+    wchar_t path[kPathUnits];
+    if (detail::CopyField(block->LogFile, path)) detail::AppendRecord(path, text);
 }
 
 void Tracer::WriteLogAt(const wchar_t* text, std::int32_t level) const {

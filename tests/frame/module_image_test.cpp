@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,6 +94,17 @@ std::wstring ModulePath(HMODULE module) {
     return std::wstring(buffer, n);
 }
 
+std::string ReadFile(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char chunk[65536];
+    DWORD read = 0;
+    while (::ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
+    CloseHandle(file);
+    return bytes;
+}
+
 class ModuleImage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,6 +161,34 @@ TEST_F(ModuleImage, ImportsOnlySystemDllsAndTheRuntimeBesideIt) {
             EXPECT_EQ(0, _wcsicmp(systemDir.c_str(), dir.c_str())) << name << " is not a system DLL";
     }
     EXPECT_GT(count, 0);
+}
+
+// Loading the library maps no DLL that only some operations need (they are
+// bound at their first call) and no debug information (it is kept in
+// OPal.dll.debug).
+TEST_F(ModuleImage, LoadsNoDllOnlySomeOperationsNeedAndNoDebugInformation) {
+    const char* const kBoundAtFirstCall[] = {"ole32.dll", "oleaut32.dll", "shell32.dll", "user32.dll",
+                                             "gdi32.dll", "version.dll",  "rpcrt4.dll", "shlwapi.dll", "shcore.dll"};
+    auto import = At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
+    for (; import->Name != 0; ++import) {
+        const std::string name = Lower(At<char>(import->Name));
+        for (const char* lazy : kBoundAtFirstCall) EXPECT_NE(lazy, name) << "imported at load";
+    }
+    // Long section names (".debug_info") stand in the file's string table,
+    // after the symbols; the headers hold "/offset".
+    const std::string file = ReadFile(ModulePath(reinterpret_cast<HMODULE>(const_cast<BYTE*>(base_))));
+    const std::size_t strings =
+        nt_->FileHeader.PointerToSymbolTable + std::size_t{nt_->FileHeader.NumberOfSymbols} * 18;
+    auto section = IMAGE_FIRST_SECTION(nt_);
+    for (WORD i = 0; i < nt_->FileHeader.NumberOfSections; ++i, ++section) {
+        std::string name(reinterpret_cast<const char*>(section->Name),
+                         strnlen(reinterpret_cast<const char*>(section->Name), IMAGE_SIZEOF_SHORT_NAME));
+        if (!name.empty() && name[0] == '/' && nt_->FileHeader.PointerToSymbolTable != 0) {
+            const std::size_t at = strings + std::strtoul(name.c_str() + 1, nullptr, 10);
+            name = at < file.size() ? std::string(file.c_str() + at) : std::string();
+        }
+        EXPECT_NE(0u, name.rfind(".debug_", 0)) << "debug information is mapped with the library: " << name;
+    }
 }
 
 TEST(RuntimeDlls, AllThreeSitBesideTheLibrary) {

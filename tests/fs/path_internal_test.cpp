@@ -16,4 +16,13 @@ TEST(TrimTrailingBackslash, RemovesOneFinalBackslashOnly) {
     EXPECT_EQ(L"", TrimTrailingBackslash(L""));
 }
 
+TEST(IsFullyQualified, OnlyADriveWithItsRootOrANetworkPath) {
+    using opal::fs::IsFullyQualified;
+    for (const wchar_t* p : {L"C:\\", L"C:\\docs", L"z:/docs", L"\\\\server\\share", L"//server/share"})
+        EXPECT_TRUE(IsFullyQualified(p)) << p;
+    for (const wchar_t* p : {L"C:", L"C:docs", L"\\docs", L"/docs", L"docs", L"1:\\docs", L"", L":\\"})
+        EXPECT_FALSE(IsFullyQualified(p)) << p;
+    EXPECT_FALSE(IsFullyQualified(nullptr));
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +315,39 @@ TEST(PathCompactPath, ShortensToTheWidthWithAnEllipsis) {
     EXPECT_LT(narrow.text.size(), wcslen(path));
     EXPECT_NE(std::wstring::npos, narrow.text.find(L"...")) << narrow.text;
     ReleaseDC(nullptr, dc);
+}
+
+}  // namespace
+
+namespace {
+
+// Wine 8's GetLongPathNameW overruns its own stack for paths of about 1,024
+// characters and ends the process: long inputs, with and without a short
+// name in them, reach every operation that makes a path full.
+TEST_F(CurrentDirectory, LongInputsNeverEndTheProcess) {
+    wchar_t shortName[MAX_PATH] = L"";
+    CreateDirectoryW(L"C:\\opal-path-work\\a long directory name", nullptr);
+    ASSERT_NE(0u, GetShortPathNameW(L"C:\\opal-path-work\\a long directory name", shortName, MAX_PATH));
+    for (const std::wstring& head : {std::wstring(L"C:\\opal-path-work"), std::wstring(shortName)}) {
+        // Many short components, or one long one (the system copies a
+        // component before it looks for it).
+        for (std::size_t length : {259u, 700u, 1023u, 1024u, 1100u, 4096u, 32767u})
+        for (const wchar_t* component : {L"abcdefgh~1\\", L"a"}) {
+            std::wstring path = head + L"\\";
+            while (path.size() < length) path += component;
+            path.resize(length - 1);
+            path += L'~';
+            SCOPED_TRACE(testing::Message() << length << " characters from " << head << " adding " << component);
+            std::vector<wchar_t> out(40000, L'#');
+            EXPECT_EQ(1, opal_Path_GetFullPath(path.c_str(), 40000, out.data()));
+            EXPECT_GE(wcslen(out.data()), std::min<std::size_t>(length, 259));
+            EXPECT_EQ(0, opal_Directory_Delete(path.c_str()));
+            opal_Path_RelativeTo(L"C:\\opal-path-work", path.c_str(), out.data(), 40000);
+            opal_Path_RelativeTo(path.c_str(), L"C:\\opal-path-work\\x", out.data(), 40000);
+            EXPECT_EQ(0, opal_Directory_CreateDirectory(path.c_str()));
+        }
+    }
+    RemoveDirectoryW(L"C:\\opal-path-work\\a long directory name");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The directory walk and the recursive delete on real trees.
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,25 @@ void BuildTree(const std::wstring& root) {
         fstest::WriteFile(Join(root, f));
     fstest::SetAttributes(Join(root, L"h.txt"), FILE_ATTRIBUTE_HIDDEN);
     fstest::SetAttributes(Join(root, L"hd"), FILE_ATTRIBUTE_HIDDEN);
+}
+
+
+// A shell shortcut (.lnk) to `target`, made through the shell's own link
+// object, as Explorer makes one.
+void MakeShortcut(const std::wstring& shortcut, const std::wstring& target) {
+    ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    IShellLinkW* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                             reinterpret_cast<void**>(&link))));
+    IPersistFile* file = nullptr;
+    const bool made = SUCCEEDED(link->SetPath(target.c_str())) &&
+                      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                      SUCCEEDED(file->Save(shortcut.c_str(), TRUE));
+    if (file) file->Release();
+    link->Release();
+    ::CoUninitialize();
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(fstest::IsFile(shortcut));
 }
 
 class TraverseTest : public ::testing::Test {
@@ -258,6 +279,33 @@ TEST(DeleteTest, FileOrNothingIsNotDeleted) {
     EXPECT_EQ(0, opal_Directory_Delete((dir / L"plain.txt").c_str()));
     EXPECT_TRUE(fstest::IsFile(dir / L"plain.txt"));
     EXPECT_EQ(0, opal_Directory_Delete((dir / L"missing").c_str()));
+}
+
+TEST(DeleteTest, AShortcutIsNeverGoneThrough) {
+    // A shortcut to a full directory: the delete and the walk see a file,
+    // answer 0 and leave both the shortcut and its target as they were.
+    ScratchDir dir;
+    fstest::MakeDir(dir / L"target");
+    ASSERT_NO_FATAL_FAILURE(BuildTree(dir / L"target"));
+    ASSERT_NO_FATAL_FAILURE(MakeShortcut(dir / L"target.lnk", dir / L"target"));
+    const auto before = fstest::ListTree(dir.path());
+
+    wchar_t full[MAX_PATH] = L"";
+    ASSERT_EQ(1, opal_Path_GetFullPath((dir / L"target.lnk").c_str(), MAX_PATH, full));
+    EXPECT_EQ(0, _wcsicmp((dir / L"target").c_str(), full)) << "the full path still resolves a shortcut: " << full;
+
+    for (const std::wstring& given : {dir / L"target.lnk", dir / L"target.lnk\\", dir / L"sub\\..\\target.lnk"}) {
+        EXPECT_EQ(0, opal_Directory_Delete(given.c_str())) << given;
+        Recorder r;
+        EXPECT_EQ(0, opal_Directory_Traverse(given.c_str(), &r, RecordFile, RecordDirectory, nullptr, 1, 1)) << given;
+        EXPECT_TRUE(r.seen.empty()) << given;
+        EXPECT_EQ(0, opal_Directory_CreateDirectory(given.c_str())) << given;
+        EXPECT_EQ(before, fstest::ListTree(dir.path())) << given;
+    }
+    // Relative to the current directory, too.
+    CurrentDirectory cwd(dir.path());
+    EXPECT_EQ(0, opal_Directory_Delete(L"target.lnk"));
+    EXPECT_EQ(before, fstest::ListTree(dir.path()));
 }
 
 TEST(DeleteTest, NeverFallsBackOnTheCurrentDirectory) {

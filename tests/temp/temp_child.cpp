@@ -8,6 +8,8 @@
 //                                            signals READY, waits for QUIT
 //   temp_child sweep START ROOT ROUNDS       waits for START, then runs CleanUp(ROOT)
 //                                            ROUNDS times
+//   temp_child fill START FOLDER FILES       waits for START, then makes FILES files
+//                                            in FOLDER and prints each path
 // Results are printed as lines "KEY<TAB>VALUE".
 
 #include <windows.h>
@@ -59,6 +61,15 @@ int Run(int argc, wchar_t** argv) {
         Put(L"folder", manager.GetTempDirectory());
         ::SetEvent(ready);
         ::WaitForSingleObject(quit, 120000);
+        return 0;
+    }
+    if (job == L"fill" && argc == 5) {
+        HANDLE start = OpenNamedEvent(argv[2]);
+        if (start == nullptr) return 3;
+        orvex::pal::OrvexTempFileManager manager(argv[3]);
+        ::WaitForSingleObject(start, 120000);
+        const int files = _wtoi(argv[4]);
+        for (int i = 0; i < files; ++i) Put(L"file", manager.GetTempFile(L"mix"));
         return 0;
     }
     if (job == L"sweep" && argc == 5) {

@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <exception>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -179,15 +181,74 @@ TEST_F(ManagerTest, TempFilesAreNewEmptyFilesInTheFolder) {
     EXPECT_FALSE(Exists(L"C:\\elsewhere"));
 }
 
+// The three characters of the stem, eight hexadecimal digits, ".tmp".
+bool HasTempFileForm(const std::wstring& name, const std::wstring& stem) {
+    if (name.size() != stem.size() + 12 || name.compare(0, stem.size(), stem) != 0) return false;
+    if (name.compare(name.size() - 4, 4, L".tmp") != 0) return false;
+    return std::all_of(name.begin() + stem.size(), name.end() - 4, [](wchar_t c) { return std::iswxdigit(c); });
+}
+
 TEST_F(ManagerTest, TempFilesNeverRepeatAName) {
     OrvexTempFileManager manager(L"names");
     OrvexTempFileManager sameFolder(L"names");
     std::set<std::wstring> seen;
     for (int i = 0; i < 100; ++i) {
-        EXPECT_TRUE(seen.insert(manager.GetTempFile(L"dup")).second);
-        EXPECT_TRUE(seen.insert(sameFolder.GetTempFile(L"dup")).second);
+        for (OrvexTempFileManager* m : {&manager, &sameFolder}) {
+            const std::wstring path = m->GetTempFile(L"duplicate");
+            EXPECT_TRUE(HasTempFileForm(NameOf(path), L"dup")) << Narrow(path);
+            EXPECT_TRUE(seen.insert(path).second);
+        }
     }
     EXPECT_EQ(200u, FilesIn(manager.GetTempDirectory()).size());
+}
+
+// The folder given by OPAL_TEMP_FULL_FOLDER holds every name that the
+// system's own call has for the stem "ful" (ful1.tmp to fulffff.tmp, one
+// byte each, made by the test fixture): a new file still gets a name of its
+// own, and no existing file is handed back as new.
+TEST_F(ManagerTest, AFolderHoldingEverySystemNameOfAStemStillGivesNewFiles) {
+    const wchar_t* where = _wgetenv(L"OPAL_TEMP_FULL_FOLDER");
+    if (where == nullptr || where[0] == L'\0') GTEST_SKIP() << "OPAL_TEMP_FULL_FOLDER unset: run through ctest";
+    std::wstring full = where;
+    std::replace(full.begin(), full.end(), L'/', L'\\');
+    ASSERT_TRUE(FileExists(full + L"\\fulffff.tmp"));
+    OrvexTempFileManager manager(full.c_str());  // a rooted subfolder is the folder itself
+    std::set<std::wstring> made;
+    for (int i = 0; i < 3; ++i) {
+        const std::wstring path = manager.GetTempFile(L"full");
+        ASSERT_FALSE(path.empty());
+        EXPECT_TRUE(SamePath(TrimSeparators(full), ParentOf(path))) << Narrow(path);
+        EXPECT_TRUE(HasTempFileForm(NameOf(path), L"ful")) << Narrow(path);
+        EXPECT_EQ(0, FileSize(path)) << "an existing file came back as new: " << Narrow(path);
+        EXPECT_TRUE(made.insert(path).second);
+    }
+}
+
+// Children started at one moment fill one folder with this process: every
+// file made is a file of its own.
+TEST_F(ManagerTest, SeveralProcessesMakeDistinctFilesInOneFolder) {
+    constexpr int kChildren = 6, kFiles = 200;
+    ScratchDir shared(L"processes");
+    NamedEvent start(L"fill");
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < kChildren; ++i)
+        children.push_back(std::make_unique<Child>(
+            L"temp_child.exe", std::vector<std::wstring>{L"fill", start.name(), shared.path(), std::to_wstring(kFiles)}));
+    start.Set();
+    OrvexTempFileManager manager(shared.path().c_str());
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < kFiles; ++i) paths.push_back(manager.GetTempFile(L"mix"));
+    for (auto& child : children) {
+        EXPECT_EQ(0u, child->Wait()) << child->output();
+        for (const std::wstring& line : Lines(child->woutput()))
+            if (line.compare(0, 5, L"file\t") == 0) paths.push_back(line.substr(5));
+    }
+    const std::set<std::wstring> distinct(paths.begin(), paths.end());
+    EXPECT_EQ(0u, distinct.count(L""));
+    EXPECT_EQ(size_t{(kChildren + 1) * kFiles}, paths.size());
+    EXPECT_EQ(paths.size(), distinct.size());
+    EXPECT_EQ(paths.size(), FilesIn(shared.path()).size());
+    for (const std::wstring& path : distinct) EXPECT_EQ(0, FileSize(path)) << Narrow(path);
 }
 
 TEST_F(ManagerTest, GetTempDirectoryBufferFormCopiesOnlyWhatFits) {
@@ -354,12 +415,10 @@ TEST_F(ManagerTest, FailuresAreReportedAsErrorRecordsInTheLog) {
         expected.push_back("OrvexTempFileManager::GetTempFile failed.\n  prefix [(null)]\n  buffer [" + folder +
                            "\\]\n  buffer2 []");
         EXPECT_EQ(0, manager.DeleteContentTempDirectory());
-        // The removal walks the folder that is gone: wxWidgets' assertion.
-        expected.push_back(LogCapture::UnopenedWalk());
         expected.push_back("OrvexTempFileManager::DeleteContentTempDirectory failed to get temp directory " +
                            folder);
 
-        EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(log.Content())))
+        EXPECT_EQ(expected, LogCapture::ErrorRecords(log.Content()))
             << log.Content();
     }
     // With the block back to its settings, nothing more is written.

@@ -125,11 +125,10 @@ TEST(CleanUp, AFolderThatCannotBeDeletedIsReportedAndTheSweepGoesOn) {
     Sweeper::Run(root.path());
     EXPECT_FALSE(Exists(outer));
     EXPECT_FALSE(Exists(root / (L"pid_" + kGone3)));
-    // The attempt walks a folder that is gone: wxWidgets' assertion, then the
-    // failure.
+    // The attempt on the nested folder, gone with its parent, fails.
     const std::vector<std::string> expected = {
-        LogCapture::UnopenedWalk(), "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(nested)};
-    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(log.Content()))) << log.Content();
+        "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(nested)};
+    EXPECT_EQ(expected, LogCapture::ErrorRecords(log.Content())) << log.Content();
 }
 
 // The load and unload sweeps of a child that loads and frees the library,
@@ -230,15 +229,31 @@ TEST_F(AutomaticSweep, RootIsSettledFromTheTemporaryFolderAtLoad) {
     EXPECT_FALSE(phases.AfterUnload(root_));
 }
 
-TEST(RelativeTemp, ARelativeFolderIsNeverDeletedByTheManager) {
+TEST(RelativeTemp, AFolderNotFullyQualifiedIsNeverDeletedByTheManager) {
+    // Relative to the current directory, to drive C's current directory, or
+    // to the current drive's root: each names whatever lies there at the
+    // time of the call, so none is deleted.
     ScratchDir cwd(L"relative");
-    MakeDirs(cwd / L"rel");
-    Child child(L"temp_child.exe", {L"relative"}, TempEnvironment(L"rel"), cwd.path());
-    ASSERT_EQ(0u, child.Wait()) << child.output();
-    auto values = child.Values();
-    EXPECT_EQ(L"rel\\OrvexSoft\\pid_" + Pid(child.pid()), values[L"folder"]);
-    EXPECT_EQ(L"0", values[L"delete"]);
-    EXPECT_EQ(L"1", values[L"exists"]);
+    const std::wstring rootName = L"opal-reltemp-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring rootFolder = L"C:\\" + rootName;
+    struct Case {
+        std::wstring temp, made;
+    } cases[] = {
+        {L"rel", cwd / L"rel"},
+        {L"C:drel", cwd / L"drel"},
+        {L"\\" + rootName, rootFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.temp));
+        MakeDirs(c.made);
+        Child child(L"temp_child.exe", {L"relative"}, TempEnvironment(c.temp), cwd.path());
+        ASSERT_EQ(0u, child.Wait()) << child.output();
+        auto values = child.Values();
+        EXPECT_EQ(c.temp + L"\\OrvexSoft\\pid_" + Pid(child.pid()), values[L"folder"]);
+        EXPECT_EQ(L"0", values[L"delete"]);
+        EXPECT_EQ(L"1", values[L"exists"]);
+    }
+    RemoveTree(rootFolder);
 }
 
 // A registry value that makes a child's tracer write error reports into a
@@ -283,8 +298,8 @@ TEST_F(AutomaticSweep, ReportsOfTheLoadAndUnloadSweepsWriteNothing) {
     EXPECT_FALSE(Exists(other / (L"pid_" + kGone3)));
     // Only the sweep made while the library was loaded is in the log.
     const std::vector<std::string> expected = {
-        LogCapture::UnopenedWalk(), "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(reported)};
-    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(ReadFileBytes(logFile))))
+        "OrvexTempFileManager::CleanUp failed to delete directory " + Narrow(reported)};
+    EXPECT_EQ(expected, LogCapture::ErrorRecords(ReadFileBytes(logFile)))
         << ReadFileBytes(logFile);
 }
 

@@ -3,6 +3,7 @@
 // ageing, and OPal.dll's own block.
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <cstring>
 
@@ -10,6 +11,7 @@
 
 #include "opal/opal.h"
 #include "opal/tracer.h"
+#include "trace/detail.h"
 #include "trace/trace_support.h"
 
 namespace {
@@ -77,6 +79,25 @@ TEST(TracerBlock, LevelTestTable) {
 TEST(TracerBlock, SectionAndExecutableNames) {
     EXPECT_EQ(L"OrvexTracerSharedMemory812", orvex::trace::SectionName(812));
     EXPECT_EQ(L"trace_tests", orvex::trace::ExecutableName());
+}
+
+// The executable's name is reduced by the shell's rules without the shell:
+// the same answers as PathFindFileNameW and PathRemoveExtensionW.
+TEST(TracerBlock, ExecutableNamesFollowTheShellsRules) {
+    const wchar_t* const paths[] = {
+        L"C:\\Apps\\Viewer.exe", L"C:\\Apps\\Viewer",      L"C:\\Apps\\my.viewer.v2.exe",
+        L"C:\\My Apps\\View er.exe", L"C:\\Apps\\a.b c",     L"C:\\Apps.d\\tool",
+        L"C:/Apps/unix.exe",         L"\\\\server\\share\\x.exe", L"C:Viewer.exe",
+        L"C:\\Apps\\",             L"C:\\Apps\\\\double.exe", L"Viewer.exe",
+        L".hidden",                  L"",                         L"C:\\Apps\\trailing.",
+    };
+    for (const wchar_t* path : paths) {
+        wchar_t shell[MAX_PATH];
+        wcscpy_s(shell, path);
+        wchar_t* name = ::PathFindFileNameW(shell);
+        ::PathRemoveExtensionW(name);
+        EXPECT_EQ(std::wstring(name), orvex::trace::detail::ExecutableNameOf(path)) << std::wstring(path).size();
+    }
 }
 
 class TracerRegistryTest : public ::testing::Test {

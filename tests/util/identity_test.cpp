@@ -11,7 +11,7 @@
 
 #include "opal/identity.h"
 #include "opal/opal.h"
-#include "support/import_patch.h"
+#include "support/code_patch.h"
 
 namespace {
 
@@ -121,8 +121,9 @@ RPC_STATUS RPC_ENTRY FakeUuidCreate(UUID* id) {
 // The system's two kinds of failure: an identifier unique to this computer
 // only serves the binary form alone; none at all serves nothing.
 TEST(Uuid, SystemFailures) {
-    opaltest::ImportPatch create{::GetModuleHandleW(L"OPal.dll"), "RPCRT4.dll", "UuidCreate",
-                                 reinterpret_cast<void*>(&FakeUuidCreate)};
+    // The library binds UuidCreate at its first call: the system's function
+    // itself is diverted.
+    opaltest::CodePatch create{L"rpcrt4.dll", "UuidCreate", reinterpret_cast<void*>(&FakeUuidCreate)};
     unsigned char bytes[16];
     g_status = RPC_S_UUID_LOCAL_ONLY;
     std::memset(bytes, 0, sizeof bytes);

@@ -1,0 +1,241 @@
+// Loading and unloading OPal.dll beside an empty DLL built with the same
+// toolchain and runtime, and the start-up sweep of stale temporary folders
+// beside a plain delete of the same folders. This program does not link the
+// library: every load is a real one, DllMain and all.
+//
+// The process runs with a temporary folder of its own (TMP and TEMP), whose
+// "OrvexSoft" root is the one every load sweeps. `bench_load --load-child
+// EVENT DONE` is the child of the sweep figure: it waits for EVENT, loads
+// the library, signals DONE and ends.
+
+#include <windows.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/counting.h"
+
+namespace {
+
+using opalbench::OpalName;
+using opalbench::PlatformName;
+
+constexpr wchar_t kLibrary[] = L"OPal.dll";
+constexpr wchar_t kEmptyLibrary[] = L"bench_empty.dll";
+
+std::wstring SystemTemp() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring path(buffer, n);
+    if (!path.empty() && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
+// The bench's temporary folder and the sweep root below it.
+const std::wstring& TempFolder() {
+    static const std::wstring folder = SystemTemp() + L"\\opal-bench-load-" + std::to_wstring(::GetCurrentProcessId());
+    return folder;
+}
+std::wstring SweepRoot() { return TempFolder() + L"\\OrvexSoft"; }
+
+void WriteEmptyFile(const std::wstring& path) {
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+}
+
+// The plain recursion of the delete figures: list, delete files, recurse,
+// remove the directory.
+bool PlainDelete(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring full = path + L"\\" + name;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ok = ::DeleteFileW(full.c_str()) && ok;
+        else
+            ok = PlainDelete(full) && ok;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return ::RemoveDirectoryW(path.c_str()) && ok;
+}
+
+// ---- load and unload -----------------------------------------------------------
+
+void LoadUnload(benchmark::State& state, const wchar_t* library) {
+    for (auto _ : state) {
+        HMODULE module = ::LoadLibraryW(library);
+        if (module == nullptr) {
+            state.SkipWithError("the library cannot be loaded");
+            break;
+        }
+        ::FreeLibrary(module);
+    }
+}
+
+void LoadUnloadOpal(benchmark::State& state) { LoadUnload(state, kLibrary); }
+void LoadUnloadEmpty(benchmark::State& state) { LoadUnload(state, kEmptyLibrary); }
+
+// The same in a process that has used the registry already, as most have:
+// advapi32.dll (which the library needs at load, for the tracer's settings)
+// is then loaded, and stays. These run after the figures above.
+void HoldRegistry() {
+    static const HMODULE registry = ::LoadLibraryW(L"advapi32.dll");
+    (void)registry;
+}
+void LoadUnloadOpalRegistryHeld(benchmark::State& state) {
+    HoldRegistry();
+    LoadUnload(state, kLibrary);
+}
+void LoadUnloadEmptyRegistryHeld(benchmark::State& state) {
+    HoldRegistry();
+    LoadUnload(state, kEmptyLibrary);
+}
+
+// ---- the start-up sweep --------------------------------------------------------
+
+// Folders of processes that cannot be running: process ids are multiples of
+// four, these are odd.
+std::vector<std::wstring> StaleFolders(int count) {
+    std::vector<std::wstring> folders;
+    for (int i = 0; i < count; ++i) folders.push_back(SweepRoot() + L"\\pid_" + std::to_wstring(1000001 + 2 * i));
+    return folders;
+}
+
+void MakeStaleFolders(const std::vector<std::wstring>& folders, int files) {
+    ::CreateDirectoryW(SweepRoot().c_str(), nullptr);
+    for (const std::wstring& folder : folders) {
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        for (int f = 0; f < files; ++f) WriteEmptyFile(folder + L"\\hld" + std::to_wstring(f) + L".tmp");
+    }
+}
+
+struct OwnedHandle {
+    HANDLE h = nullptr;
+    ~OwnedHandle() {
+        if (h != nullptr) ::CloseHandle(h);
+    }
+};
+
+// Starts `loads` children that wait at one event, then lets them load the
+// library at once and times until every load has returned.
+double SweepByLoads(int loads) {
+    const std::wstring tag = L"opal-bench-load-" + std::to_wstring(::GetCurrentProcessId());
+    OwnedHandle go{::CreateEventW(nullptr, TRUE, FALSE, (tag + L"-go").c_str())};
+    std::vector<std::unique_ptr<OwnedHandle>> done, processes;
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    for (int i = 0; i < loads; ++i) {
+        const std::wstring doneName = tag + L"-done-" + std::to_wstring(i);
+        done.push_back(std::make_unique<OwnedHandle>());
+        done.back()->h = ::CreateEventW(nullptr, TRUE, FALSE, doneName.c_str());
+        std::wstring command = L"\"" + std::wstring(self) + L"\" --load-child " + tag + L"-go " + doneName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+            return -1;
+        ::CloseHandle(info.hThread);
+        processes.push_back(std::make_unique<OwnedHandle>());
+        processes.back()->h = info.hProcess;
+    }
+    ::Sleep(500);  // every child waits at the event by now
+    std::vector<HANDLE> waits;
+    for (auto& d : done) waits.push_back(d->h);
+    LARGE_INTEGER start, end, frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    ::SetEvent(go.h);
+    ::WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), TRUE, 600000);
+    ::QueryPerformanceCounter(&end);
+    std::vector<HANDLE> ends;
+    for (auto& p : processes) ends.push_back(p->h);
+    ::WaitForMultipleObjects(static_cast<DWORD>(ends.size()), ends.data(), TRUE, 600000);
+    return double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+}
+
+constexpr int kStaleFolders = 1000, kFilesEach = 20, kLoads = 8;
+
+void SweepOpal(benchmark::State& state) {
+    const auto folders = StaleFolders(kStaleFolders);
+    for (auto _ : state) {
+        MakeStaleFolders(folders, kFilesEach);
+        const double seconds = SweepByLoads(kLoads);
+        if (seconds < 0) {
+            state.SkipWithError("the children cannot be started");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        for (const std::wstring& folder : folders)
+            if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                state.SkipWithError("a stale folder was left");
+                break;
+            }
+    }
+}
+
+void SweepPlatform(benchmark::State& state) {
+    const auto folders = StaleFolders(kStaleFolders);
+    for (auto _ : state) {
+        MakeStaleFolders(folders, kFilesEach);
+        LARGE_INTEGER start, end, frequency;
+        ::QueryPerformanceFrequency(&frequency);
+        ::QueryPerformanceCounter(&start);
+        for (const std::wstring& folder : folders) PlainDelete(folder);
+        ::QueryPerformanceCounter(&end);
+        state.SetIterationTime(double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+    }
+}
+
+int LoadChild(const wchar_t* goName, const wchar_t* doneName) {
+    HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, goName);
+    HANDLE done = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, doneName);
+    if (go == nullptr || done == nullptr) return 3;
+    ::WaitForSingleObject(go, 600000);
+    HMODULE module = ::LoadLibraryW(kLibrary);
+    ::SetEvent(done);
+    if (module != nullptr) ::FreeLibrary(module);
+    return module != nullptr ? 0 : 4;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--load-child") {
+        std::wstring go(argv[2], argv[2] + std::strlen(argv[2])), done(argv[3], argv[3] + std::strlen(argv[3]));
+        return LoadChild(go.c_str(), done.c_str());
+    }
+    // A temporary folder of the bench's own, inherited by the children, with
+    // an empty sweep root.
+    ::CreateDirectoryW(TempFolder().c_str(), nullptr);
+    ::CreateDirectoryW(SweepRoot().c_str(), nullptr);
+    ::SetEnvironmentVariableW(L"TMP", TempFolder().c_str());
+    ::SetEnvironmentVariableW(L"TEMP", TempFolder().c_str());
+    // The runtime both libraries share stays loaded, as in any caller.
+    HMODULE runtime = ::LoadLibraryW(L"libstdc++-6.dll");
+
+    const std::string load = "load + unload, empty temporary root (OPal.dll vs an empty DLL)";
+    benchmark::RegisterBenchmark(OpalName(load).c_str(), LoadUnloadOpal)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(PlatformName(load).c_str(), LoadUnloadEmpty)->Unit(benchmark::kMillisecond);
+    const std::string held = "load + unload, empty temporary root, advapi32 loaded already (OPal.dll vs an empty DLL)";
+    const std::string sweep = "load sweep of 1,000 stale folders x 20 files, 8 loads at once (vs a plain delete)";
+    benchmark::RegisterBenchmark(OpalName(sweep).c_str(), SweepOpal)
+        ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(PlatformName(sweep).c_str(), SweepPlatform)
+        ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(OpalName(held).c_str(), LoadUnloadOpalRegistryHeld)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(PlatformName(held).c_str(), LoadUnloadEmptyRegistryHeld)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (runtime != nullptr) ::FreeLibrary(runtime);
+    PlainDelete(TempFolder());
+    return 0;
+}

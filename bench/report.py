@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Writes bench/RESULTS.md from the JSON results of the benchmark programs.
+
+Benchmarks named "FIGURE|opal" and "FIGURE|platform" are paired: one row per
+figure with both medians, the ratio, and the allocations and system calls per
+operation of each side. The same table replaces the part of the README between
+its bench markers.
+
+Usage: report.py RESULTS_DIR RESULTS_MD README_MD
+"""
+import json
+import pathlib
+import sys
+
+BEGIN = "<!-- bench-results:begin -->"
+END = "<!-- bench-results:end -->"
+UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def median_runs(path):
+    """The median run of every benchmark in one result file, by name."""
+    data = json.loads(path.read_text())
+    runs = {}
+    for run in data.get("benchmarks", []):
+        name = run.get("run_name", run["name"])
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") != "median":
+                continue
+        elif name in runs:
+            continue
+        runs[name] = run
+    return runs
+
+
+def seconds(run):
+    """Time per operation: per input where a pass covers several."""
+    value = run["real_time"] * UNITS[run.get("time_unit", "ns")]
+    return value / run.get("inputs", 1)
+
+
+def show_time(value):
+    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
+        if value >= scale:
+            return f"{value / scale:.3g} {unit}"
+    return f"{value / 1e-9:.3g} ns"
+
+
+def show_count(run, key):
+    value = run.get(key)
+    if value is None:
+        return "–"
+    value /= run.get("inputs", 1)
+    return f"{value:.3g}"
+
+
+def top_calls(run):
+    """The system functions called per operation, most first."""
+    skip = {"allocs/op", "frees/op", "calls/op", "allocs/entry", "calls/entry"}
+    calls = [(k[:-3], v / run.get("inputs", 1)) for k, v in run.items()
+             if isinstance(v, (int, float)) and k.endswith("/op") and k not in skip]
+    calls.sort(key=lambda kv: -kv[1])
+    return ", ".join(f"{name} {value:.3g}" for name, value in calls[:3])
+
+
+def table(pairs):
+    lines = [
+        "| figure | OPal | allocs / calls per op | the platform's way | allocs / calls per op | ratio |",
+        "|---|---|---|---|---|---|",
+    ]
+    for figure, (opal, platform) in pairs:
+        ratio = seconds(opal) / seconds(platform) if platform else None
+        lines.append("| {} | {} | {} / {} | {} | {} | {} |".format(
+            figure, show_time(seconds(opal)), show_count(opal, "allocs/op"), show_count(opal, "calls/op"),
+            show_time(seconds(platform)) if platform else "–",
+            f"{show_count(platform, 'allocs/op')} / {show_count(platform, 'calls/op')}" if platform else "–",
+            f"{ratio:.2f}×" if ratio else "–"))
+    return "\n".join(lines)
+
+
+def main():
+    results, out_md, readme = (pathlib.Path(a) for a in sys.argv[1:4])
+    pairs = []
+    details = []
+    for path in sorted(results.glob("*.json")):
+        runs = median_runs(path)
+        for name, run in runs.items():
+            base = name.split("/")[0]
+            if not base.endswith("|opal"):
+                continue
+            figure = base[: -len("|opal")]
+            platform = runs.get(name.replace("|opal", "|platform", 1))
+            pairs.append((figure, (run, platform)))
+            for side, r in (("OPal", run), ("platform", platform)):
+                if r and top_calls(r):
+                    details.append(f"- {figure}, {side}: {top_calls(r)}")
+    pairs.sort(key=lambda pair: pair[0])
+    machine = (results / "machine.txt").read_text().strip().splitlines()
+    where = "; ".join(line.split("=", 1)[1] for line in machine)
+    body = table(pairs)
+    text = "\n".join([
+        "# Bench results",
+        "",
+        "Written by `make bench` (bench/run.sh, bench/report.py); do not edit by hand.",
+        "Each time is the median of the rounds of one run (15 for the path figures, 3 for the deletes),",
+        "per call (a figure over several inputs shows the time per input); both sides ran in the same",
+        "run on the same inputs. Allocations are the heap allocations of the bench program, OPal.dll and",
+        "the C++ runtime (malloc, calloc, realloc, HeapAlloc); calls are the counted kernel32 and advapi32",
+        "calls of those modules, through their import tables.",
+        "",
+        f"Machine: {where}.",
+        "",
+        body,
+        "",
+        "System calls per operation, most frequent first:",
+        "",
+        *details,
+        "",
+    ])
+    out_md.write_text(text)
+
+    if readme.exists():
+        old = readme.read_text()
+        section = f"{BEGIN}\nLatest bench figures ({where}; details in bench/RESULTS.md):\n\n{body}\n{END}"
+        if BEGIN in old and END in old:
+            new = old[: old.index(BEGIN)] + section + old[old.index(END) + len(END):]
+        else:
+            new = old.rstrip("\n") + "\n\n## Performance\n\n`make bench` runs the bench under Wine.\n\n" + section + "\n"
+        readme.write_text(new)
+    print(f"bench: wrote {out_md}")
+
+
+if __name__ == "__main__":
+    main()

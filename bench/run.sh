@@ -1,0 +1,52 @@
+#!/bin/sh
+# Runs every benchmark program of the build tree under Wine (the build's own
+# 32-bit prefix) and writes bench/RESULTS.md and the README's table from
+# their results. Usage: bench/run.sh BUILD_DIR [PROGRAM_FILTER]
+set -eu
+# Wine's Z: drive is the Unix root in every prefix: the programs write
+# their results to Z:\PATH.
+build=$(cd "$1" && pwd)
+filter=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+out="$build/bench"
+rm -rf "$out"
+mkdir -p "$out"
+
+# Where the figures came from.
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
+cat >"$out/machine.txt" <<INFO
+cpu=${cpu:-unknown} ($(nproc) threads)
+system=$(uname -sr)
+wine=$(wine --version 2>/dev/null || echo unknown), 32-bit prefix
+commit=$(git -C "$here/.." describe --always --dirty 2>/dev/null || echo unknown)
+date=$(date -u '+%Y-%m-%d %H:%M UTC')
+INFO
+
+# The temporary-file figures need folders of 10 and 20,000 files, one for
+# each side; they are made from the Linux side, since a Windows program
+# takes minutes for them (under Wine every new name is looked up through the
+# whole folder).
+prefix=$(sed -n "s/^export WINEPREFIX='\(.*\)'\$/\1/p" "$build/wine-run.sh")
+for files in 10 20000; do
+    for side in opal platform; do
+        folder="$prefix/drive_c/opal-bench-files/$files/$side"
+        rm -rf "$folder" && mkdir -p "$folder"
+        (cd "$folder" && seq 1 "$files" | awk '{ printf "f%d.dat\n", $1 }' | xargs touch)
+    done
+done
+export OPAL_BENCH_FILES='C:\opal-bench-files'
+
+for program in "$build"/bin/bench_*.exe; do
+    name=$(basename "$program" .exe)
+    case "$name" in *"$filter"*) ;; *) continue ;; esac
+    echo "bench: $name"
+    # Medians of 15 rounds, the rounds of all figures interleaved in random
+    # order so that a slow moment of the machine does not fall on one side
+    # only; the delete figures set their own rounds.
+    "$build/wine-run.sh" "$program" --benchmark_repetitions=15 --benchmark_min_time=0.1 \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true --benchmark_out_format=json \
+        --benchmark_out="Z:$(echo "$out/$name.json" | tr / '\\')" \
+        >"$out/$name.txt" 2>&1 || { echo "bench: $name failed, see $out/$name.txt"; tail -n 20 "$out/$name.txt"; exit 1; }
+done
+python3 "$here/report.py" "$out" "$here/RESULTS.md" "$here/../README.md"

@@ -1,0 +1,206 @@
+// New temporary files beside the system's GetTempFileNameW, in folders of 10
+// and 20,000 files; and the tracer beside a bare read of the block's level
+// and a compare (level off) or a plain runtime open, append and close of the
+// same bytes (level on). The tracer is this program's own module tracer,
+// attached to the process's settings block like OPal.dll's.
+
+#include <windows.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "opal/temp_file_manager.h"
+#include "opal/tracer.h"
+#include "support/counting.h"
+
+namespace {
+
+using opalbench::CountAndReport;
+using opalbench::OpalName;
+using opalbench::PlatformName;
+using namespace orvex::trace;
+
+std::wstring SystemTemp() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring path(buffer, n);
+    if (!path.empty() && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
+const std::wstring& BenchRoot() {
+    static const std::wstring root = [] {
+        const std::wstring path = SystemTemp() + L"\\opal-bench-temp-" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(path.c_str(), nullptr);
+        return path;
+    }();
+    return root;
+}
+
+void RemoveFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveFolder(folder + L"\\" + name);
+            else
+                ::DeleteFileW((folder + L"\\" + name).c_str());
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+// A folder holding `files` files of other names for one side: the one
+// bench/run.sh prepared (OPAL_BENCH_FILES\<files>\<side>), or one made here.
+std::wstring FilledFolder(const wchar_t* side, int files) {
+    if (const wchar_t* prepared = _wgetenv(L"OPAL_BENCH_FILES"))
+        return std::wstring(prepared) + L"\\" + std::to_wstring(files) + L"\\" + side;
+    const std::wstring folder = BenchRoot() + L"\\" + side + L"-" + std::to_wstring(files);
+    if (::CreateDirectoryW(folder.c_str(), nullptr))
+        for (int i = 0; i < files; ++i) {
+            HANDLE h = ::CreateFileW((folder + L"\\f" + std::to_wstring(i) + L".dat").c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+        }
+    return folder;
+}
+
+// ---- temporary files --------------------------------------------------------
+
+void NewTempFileOpal(benchmark::State& state) {
+    orvex::pal::OrvexTempFileManager manager(FilledFolder(L"opal", static_cast<int>(state.range(0))).c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(manager.GetTempFile(L"bench"));
+    CountAndReport(state, [&] { manager.GetTempFile(L"bench"); }, 3);
+}
+
+void NewTempFilePlatform(benchmark::State& state) {
+    const std::wstring folder = FilledFolder(L"platform", static_cast<int>(state.range(0)));
+    wchar_t name[MAX_PATH];
+    for (auto _ : state) benchmark::DoNotOptimize(::GetTempFileNameW(folder.c_str(), L"bench", 0, name));
+    CountAndReport(state, [&] { ::GetTempFileNameW(folder.c_str(), L"bench", 0, name); }, 3);
+}
+
+// ---- the tracer with the level off --------------------------------------------
+
+// What a decision costs at least: one read of the level in the block and a
+// comparison.
+void BareLevelTest(benchmark::State& state) {
+    TracerSettings* block = ModuleTracer().GetBlock();
+    benchmark::DoNotOptimize(block);
+    for (auto _ : state) {
+        const std::int32_t level = *static_cast<const volatile std::int32_t*>(&block->Level);
+        benchmark::DoNotOptimize(level >= kTrace);
+    }
+}
+
+void LevelTest(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ModuleTracer().IsLevelOn(kTrace));
+    CountAndReport(state, [] { benchmark::DoNotOptimize(ModuleTracer().IsLevelOn(kTrace)); });
+}
+
+void ScopeTraceOff(benchmark::State& state) {
+    auto scope = [] { ScopeTrace trace(L"Load page %d", 3); };
+    for (auto _ : state) scope();
+    CountAndReport(state, scope);
+}
+
+void DurationWatchOff(benchmark::State& state) {
+    auto watch = [] { DurationWatch trace(L"Render the whole document", 0); };
+    for (auto _ : state) watch();
+    CountAndReport(state, watch);
+}
+
+void ReportOff(benchmark::State& state) {
+    auto report = [] { WriteErrorReport(&ModuleTracer(), L"OrvexTempFileManager::GetTempFile failed %ls", L"x"); };
+    for (auto _ : state) report();
+    CountAndReport(state, report);
+}
+
+// ---- an error report with the level on ------------------------------------------
+
+// A message whose record (line break, time stamp, tab, message) is 157 bytes.
+const std::wstring& Message() {
+    static const std::wstring text = L"OrvexTempFileManager::GetTempFile failed.\n  prefix [abc]\n  buffer [" +
+                                     std::wstring(51, L'p') + L"]\n  buffer2 [abc]";
+    return text;
+}
+
+struct LevelOn {
+    TracerSettings saved;
+    std::wstring log = BenchRoot() + L"\\report.log";
+    LevelOn() : saved(ModuleTracer().GetSettings()) {
+        Tracer& tracer = ModuleTracer();
+        tracer.SetLevel(kTrace);
+        tracer.SetOutputMode(kOutputLogFile);
+        tracer.SetLogFile(log.c_str());
+    }
+    ~LevelOn() {
+        ModuleTracer().SetSettings(saved);
+        ::DeleteFileW(log.c_str());
+    }
+};
+
+void ReportOn(benchmark::State& state) {
+    LevelOn on;
+    auto report = [] { WriteErrorReport(&ModuleTracer(), L"%ls", Message().c_str()); };
+    for (auto _ : state) report();
+    CountAndReport(state, report, 50);
+}
+
+// The same bytes appended by the runtime: open in text mode, write, close.
+void ReportPlatform(benchmark::State& state) {
+    const std::wstring log = BenchRoot() + L"\\plain.log";
+    std::string bytes = "\n[12:00:00:000]: \t";
+    for (wchar_t c : Message()) bytes.push_back(static_cast<char>(c));
+    auto append = [&] {
+        FILE* file = _wfopen(log.c_str(), L"a");
+        if (file == nullptr) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    };
+    for (auto _ : state) append();
+    CountAndReport(state, append, 50);
+    ::DeleteFileW(log.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ModuleTracer().Attach(::GetCurrentProcessId());
+    for (int files : {10, 20000}) {
+        const std::string figure = "new temporary file, folder of " + std::to_string(files) + " files (vs GetTempFileNameW)";
+        for (bool opal : {true, false})
+            benchmark::RegisterBenchmark((opal ? OpalName(figure) : PlatformName(figure)).c_str(),
+                                         opal ? NewTempFileOpal : NewTempFilePlatform)
+                ->Arg(files)->Iterations(30)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+    }
+    const struct {
+        const char* figure;
+        void (*opal)(benchmark::State&);
+    } off[] = {
+        {"tracing off: level test through ModuleTracer() (vs a bare load and compare)", LevelTest},
+        {"tracing off: ScopeTrace (vs a bare load and compare)", ScopeTraceOff},
+        {"tracing off: DurationWatch (vs a bare load and compare)", DurationWatchOff},
+        {"tracing off: WriteErrorReport (vs a bare load and compare)", ReportOff},
+    };
+    for (const auto& f : off) {
+        benchmark::RegisterBenchmark(OpalName(f.figure).c_str(), f.opal);
+        benchmark::RegisterBenchmark(PlatformName(f.figure).c_str(), BareLevelTest);
+    }
+    const std::string on = "tracing on: WriteErrorReport, 157 bytes (vs a runtime open, append and close)";
+    benchmark::RegisterBenchmark(OpalName(on).c_str(), ReportOn)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(PlatformName(on).c_str(), ReportPlatform)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ModuleTracer().Detach();
+    RemoveFolder(BenchRoot());
+    return 0;
+}

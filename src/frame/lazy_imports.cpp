@@ -1,0 +1,116 @@
+// The system DLLs that only some operations need are bound at the first
+// call into them instead of when the library loads: COM (shell links), the
+// shell (folders, file operations, command lines), the shell's path
+// helpers, windows and message boxes, identifiers, and version resources.
+// Loading and unloading the library would otherwise bring in and tear down ole32,
+// combase, rpcrt4, shell32, shlwapi, shcore, user32 and gdi32 every time,
+// most of the cost of a load. Nothing that start-up or shutdown runs calls
+// them.
+//
+// Each function below gets the two symbols its import library would give:
+// the import slot __imp__Name@N, which first points at a binder and then at
+// the system's function, and the direct-call stub _Name@N. Being defined
+// here, in the library's own objects, they take the place of the import
+// libraries' entries. The binder leaves the caller's stack as it found it
+// and jumps to the function, which then returns to the caller itself. A
+// bound DLL stays loaded for the life of the process, as with delay-loaded
+// imports. tests/frame checks that OPal.dll imports none of these DLLs, so
+// a function that wxWidgets starts to use and that is missing here shows.
+
+#include <windows.h>
+
+extern "C" void* __cdecl opal_BindLazyImport(const char* dll, const char* name, void** slot) {
+    const DWORD callersError = ::GetLastError();
+    // From the system folder only, where the system has that search.
+    HMODULE module = ::LoadLibraryExA(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) module = ::LoadLibraryA(dll);
+    const FARPROC function = module != nullptr ? ::GetProcAddress(module, name) : nullptr;
+    // A system function that cannot be had: the same failure a delay-loaded
+    // import raises.
+    if (function == nullptr) ::RaiseException(0xC06D007F, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    ::InterlockedExchangePointer(slot, reinterpret_cast<void*>(function));
+    ::SetLastError(callersError);
+    return reinterpret_cast<void*>(function);
+}
+
+asm(R"(
+    .macro OPAL_LAZY_DLL dll
+    .section .rdata
+opal_lazy_dll_\dll:
+    .asciz "\dll\().dll"
+    .endm
+
+    .macro OPAL_LAZY dll, name, bytes
+    .data
+    .balign 4
+    .globl __imp__\name\()@\bytes
+__imp__\name\()@\bytes:
+    .long opal_lazy_bind_\name
+    .section .rdata
+opal_lazy_name_\name:
+    .asciz "\name"
+    .text
+    .globl _\name\()@\bytes
+_\name\()@\bytes:
+    jmp *__imp__\name\()@\bytes
+opal_lazy_bind_\name:
+    pushl $__imp__\name\()@\bytes
+    pushl $opal_lazy_name_\name
+    pushl $opal_lazy_dll_\dll
+    call _opal_BindLazyImport
+    addl $12, %esp
+    jmp *%eax
+    .endm
+
+    OPAL_LAZY_DLL ole32
+    OPAL_LAZY ole32, CoCreateInstance, 20
+    OPAL_LAZY ole32, CoTaskMemFree, 4
+    OPAL_LAZY ole32, OleInitialize, 4
+    OPAL_LAZY ole32, OleUninitialize, 0
+
+    OPAL_LAZY_DLL shell32
+    OPAL_LAZY shell32, CommandLineToArgvW, 8
+    OPAL_LAZY shell32, SHFileOperationW, 4
+    OPAL_LAZY shell32, SHGetFolderPathW, 20
+
+    OPAL_LAZY_DLL user32
+    OPAL_LAZY user32, BringWindowToTop, 4
+    OPAL_LAZY user32, CreateWindowExW, 48
+    OPAL_LAZY user32, DefWindowProcW, 16
+    OPAL_LAZY user32, DestroyWindow, 4
+    OPAL_LAZY user32, DispatchMessageW, 4
+    OPAL_LAZY user32, EnumWindows, 8
+    OPAL_LAZY user32, ExitWindowsEx, 8
+    OPAL_LAZY user32, GetWindow, 8
+    OPAL_LAZY user32, GetWindowThreadProcessId, 8
+    OPAL_LAZY user32, IsWindowVisible, 4
+    OPAL_LAZY user32, KillTimer, 8
+    OPAL_LAZY user32, MessageBoxW, 16
+    OPAL_LAZY user32, MsgWaitForMultipleObjects, 20
+    OPAL_LAZY user32, PeekMessageW, 20
+    OPAL_LAZY user32, PostMessageW, 16
+    OPAL_LAZY user32, PostThreadMessageW, 16
+    OPAL_LAZY user32, RegisterClassW, 4
+    OPAL_LAZY user32, SendMessageW, 16
+    OPAL_LAZY user32, SetTimer, 16
+    OPAL_LAZY user32, UnregisterClassW, 8
+
+    OPAL_LAZY_DLL shlwapi
+    OPAL_LAZY shlwapi, PathCompactPathW, 12
+    OPAL_LAZY shlwapi, PathFindFileNameW, 4
+    OPAL_LAZY shlwapi, PathRemoveExtensionW, 4
+    OPAL_LAZY shlwapi, StrCmpLogicalW, 8
+
+    OPAL_LAZY_DLL rpcrt4
+    OPAL_LAZY rpcrt4, RpcStringFreeA, 4
+    OPAL_LAZY rpcrt4, RpcStringFreeW, 4
+    OPAL_LAZY rpcrt4, UuidCreate, 4
+    OPAL_LAZY rpcrt4, UuidToStringA, 8
+    OPAL_LAZY rpcrt4, UuidToStringW, 8
+
+    OPAL_LAZY_DLL version
+    OPAL_LAZY version, GetFileVersionInfoSizeW, 8
+    OPAL_LAZY version, GetFileVersionInfoW, 16
+    OPAL_LAZY version, VerQueryValueW, 16
+    .text
+)");

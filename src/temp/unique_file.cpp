@@ -1,0 +1,101 @@
+// Temporary file names are drawn at random from 2^32 per stem and created
+// with CREATE_NEW, so the cost of a new file does not depend on how many the
+// folder holds, and a full folder of one stem never hands out a name that
+// exists (the system's GetTempFileNameW has 65,535 names per stem, tries
+// them one after another, and under Wine answers success with an existing
+// file once all are taken).
+
+// rand_s: the runtime's random numbers from the system.
+#define _CRT_RAND_S
+#include "temp/unique_file.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "base/scoped.h"
+#include "fs/path.h"
+#include "temp/temp_folder_cleaner.h"
+
+namespace opal::temp {
+namespace {
+
+constexpr std::size_t kStemCharacters = 3;
+constexpr int kDigits = 8;
+constexpr wchar_t kExtension[] = L".tmp";
+// A collision among 2^32 names is rare even in a folder of millions of
+// files; a folder that refuses this many names in a row is not writable.
+constexpr int kAttempts = 64;
+
+// A bijection of 32-bit numbers that scatters neighbours.
+std::uint32_t Mix(std::uint32_t z) {
+    z ^= z >> 16;
+    z *= 0x85EBCA6Bu;
+    z ^= z >> 13;
+    z *= 0xC2B2AE35u;
+    return z ^ (z >> 16);
+}
+
+// One random number of the system; the process id and the clocks when
+// there is none to be had.
+std::uint32_t RandomNumber() {
+    unsigned int value = 0;
+    if (rand_s(&value) == 0) return value;
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    return Mix(static_cast<std::uint32_t>(counter.QuadPart) ^ ::GetTickCount() ^ (::GetCurrentProcessId() << 16));
+}
+
+// How this process walks through the 2^32 numbers: its own order, drawn
+// once, so that two processes rarely try the same names.
+struct Walk {
+    std::uint32_t step = RandomNumber() | 1u;  // odd: every number is reached once
+    std::uint32_t start = RandomNumber();
+    std::uint32_t mask = RandomNumber();
+};
+
+// An error that means "this name is taken": another file, a folder, or a
+// file still being deleted holds it.
+bool NameIsTaken(DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_SHARING_VIOLATION;
+}
+
+void AppendHex(std::wstring& text, std::uint32_t value) {
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    for (int shift = (kDigits - 1) * 4; shift >= 0; shift -= 4) text.push_back(kHex[(value >> shift) & 0xF]);
+}
+
+}  // namespace
+
+std::uint32_t NextUniqueNumber() {
+    static const Walk walk;
+    static std::atomic<std::uint32_t> calls{0};
+    // Each step is a bijection and the counter does not repeat below 2^32
+    // calls, so the threads of one process never draw the same number.
+    const std::uint32_t index = calls.fetch_add(1, std::memory_order_relaxed);
+    return Mix(index * walk.step + walk.start) ^ walk.mask;
+}
+
+std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& stem) {
+    std::wstring path = folder.empty() ? SystemTempDirectory() : folder;
+    if (path.empty() || path.back() != L'\\') path.push_back(L'\\');
+    path.append(stem, 0, kStemCharacters);
+    const std::size_t uniqueAt = path.size();
+    if (uniqueAt + kDigits + (sizeof kExtension / sizeof kExtension[0] - 1) >= fs::kScratchPathCapacity)
+        return std::wstring();
+
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        path.resize(uniqueAt);
+        AppendHex(path, NextUniqueNumber());
+        path.append(kExtension);
+        const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return path;
+        if (!NameIsTaken(::GetLastError())) break;
+    }
+    return std::wstring();
+}
+
+}  // namespace opal::temp
