@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "base/boundary.h"
 #include "base/wx_text.h"
 #include "fs/path.h"
 #include "opal/opal.h"
@@ -109,76 +110,90 @@ OrvexTempFileManager& OrvexTempFileManager::operator=(const OrvexTempFileManager
 OrvexTempFileManager::~OrvexTempFileManager() = default;
 
 int OrvexTempFileManager::DeleteContentTempDirectory() {
-    if (m_TempDirectory.empty()) return 0;
-    // A folder relative to the current directory, or to a drive's current
-    // directory or root, would be resolved against whatever that is now:
-    // never delete that.
-    if (!opal::fs::IsFullyQualified(m_TempDirectory.c_str())) return 0;
-    const int deleted = opal_Directory_Delete(m_TempDirectory.c_str());
-    if (deleted == 0)
-        WriteErrorReport(&orvex::trace::ModuleTracer(),
-                         L"OrvexTempFileManager::DeleteContentTempDirectory failed to get temp directory %ls",
-                         m_TempDirectory.c_str());
-    return deleted;
+    return opal::Guarded(0, [&] {
+        if (m_TempDirectory.empty()) return 0;
+        // A folder relative to the current directory, or to a drive's current
+        // directory or root, would be resolved against whatever that is now:
+        // never delete that.
+        if (!opal::fs::IsFullyQualified(m_TempDirectory.c_str())) return 0;
+        const int deleted = opal_Directory_Delete(m_TempDirectory.c_str());
+        if (deleted == 0)
+            WriteErrorReport(&orvex::trace::ModuleTracer(),
+                             L"OrvexTempFileManager::DeleteContentTempDirectory failed to get temp directory %ls",
+                             m_TempDirectory.c_str());
+        return deleted;
+    });
 }
 
 int OrvexTempFileManager::GetTempDirectory(unsigned int size, wchar_t* buffer) {
-    if (CopyIfFits(m_TempDirectory, buffer, size)) return 1;
-    WriteErrorReport(&orvex::trace::ModuleTracer(), L"OrvexTempFileManager::GetTempDirectory failed.");
-    return 0;
+    return opal::Guarded(0, [&] {
+        if (CopyIfFits(m_TempDirectory, buffer, size)) return 1;
+        WriteErrorReport(&orvex::trace::ModuleTracer(), L"OrvexTempFileManager::GetTempDirectory failed.");
+        return 0;
+    });
 }
 
-std::wstring OrvexTempFileManager::GetTempDirectory() { return m_TempDirectory; }
+std::wstring OrvexTempFileManager::GetTempDirectory() {
+    return opal::Guarded(std::wstring(), [&] { return m_TempDirectory; });
+}
 
 int OrvexTempFileManager::GetTempFile(unsigned int size, wchar_t* buffer, const wchar_t* prefix) {
-    if (m_TempDirectory.empty() || buffer == nullptr) return 0;
-    // Through the virtual table, so that an override serves this form too.
-    const std::wstring path = GetTempFile(prefix);
-    if (path.empty()) {
-        // No file was made: the buffer holds the empty text, the answer says so.
-        CopyToBuffer(L"", 0, buffer, size);
-        return 0;
-    }
-    // A path that does not fit leaves the empty text; the file stays.
-    return Answer(CopyToBuffer(path, buffer, size));
+    return opal::Guarded(0, [&] {
+        if (m_TempDirectory.empty() || buffer == nullptr) return 0;
+        // Through the virtual table, so that an override serves this form too.
+        const std::wstring path = GetTempFile(prefix);
+        if (path.empty()) {
+            // No file was made: the buffer holds the empty text, the answer says so.
+            CopyToBuffer(L"", 0, buffer, size);
+            return 0;
+        }
+        // A path that does not fit leaves the empty text; the file stays.
+        return Answer(CopyToBuffer(path, buffer, size));
+    });
 }
 
 std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
-    constexpr unsigned kScratch = opal::temp::kScratch;
-    if (m_TempDirectory.empty()) return std::wstring();
-    wchar_t first[kScratch] = {};
-    wchar_t second[kScratch] = {};
-    if (!CopyToBuffer(m_TempDirectory, first, kScratch)) return std::wstring();
+    return opal::Guarded(std::wstring(), [&] {
+        constexpr unsigned kScratch = opal::temp::kScratch;
+        if (m_TempDirectory.empty()) return std::wstring();
+        wchar_t first[kScratch] = {};
+        wchar_t second[kScratch] = {};
+        if (!CopyToBuffer(m_TempDirectory, first, kScratch)) return std::wstring();
 
-    // The folder part of the path built here is the folder to create in and
-    // its last component the stem of the new name. Only the prefix's
-    // file-name part is used, so the file always lands in this folder; with
-    // no name part (null, or a prefix ending in a separator) the path is the
-    // folder and a separator, so the stem is empty.
-    if (prefix != nullptr && opal_Path_GetFileName(prefix, kScratch, second) != 1) return std::wstring();
-    const bool hasStem = prefix != nullptr && second[0] != L'\0';
-    const int built = hasStem ? opal_Path_Combine(first, second, kScratch, first)
-                              : opal_PathAddBackslash(first, kScratch, first);
-    if (built != 1) return std::wstring();
+        // The folder part of the path built here is the folder to create in and
+        // its last component the stem of the new name. Only the prefix's
+        // file-name part is used, so the file always lands in this folder; with
+        // no name part (null, or a prefix ending in a separator) the path is the
+        // folder and a separator, so the stem is empty.
+        if (prefix != nullptr && opal_Path_GetFileName(prefix, kScratch, second) != 1) return std::wstring();
+        const bool hasStem = prefix != nullptr && second[0] != L'\0';
+        const int built = hasStem ? opal_Path_Combine(first, second, kScratch, first)
+                                  : opal_PathAddBackslash(first, kScratch, first);
+        if (built != 1) return std::wstring();
 
-    wxString folder, stem;
-    wxFileName::SplitPath(wxString(first), &folder, &stem, nullptr);
-    const std::wstring made = opal::temp::CreateUniqueFile(folder.ToStdWstring(), stem.ToStdWstring());
-    if (made.empty())
-        WriteErrorReport(&orvex::trace::ModuleTracer(),
-                         L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
-                         opal::temp::OrNull(prefix), first, second);
-    return made;
+        wxString folder, stem;
+        wxFileName::SplitPath(wxString(first), &folder, &stem, nullptr);
+        const std::wstring made = opal::temp::CreateUniqueFile(folder.ToStdWstring(), stem.ToStdWstring());
+        if (made.empty())
+            WriteErrorReport(&orvex::trace::ModuleTracer(),
+                             L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
+                             opal::temp::OrNull(prefix), first, second);
+        return made;
+    });
 }
 
 void OrvexTempFileManager::SetTempFolderPrefix(const wchar_t* prefix) {
-    if (prefix == nullptr) return;
-    m_Prefix = prefix;
+    opal::GuardedVoid([&] {
+        if (prefix == nullptr) return;
+        m_Prefix = prefix;
+    });
 }
 
 void OrvexTempFileManager::CleanUp(const wchar_t* folder) {
-    if (opal::IsNullOrEmpty(folder)) return;
-    opal::temp::SweepProcessFolders(folder, {opal::temp::IdRange::Signed32, /*includeCurrentProcess=*/false});
+    opal::GuardedVoid([&] {
+        if (opal::IsNullOrEmpty(folder)) return;
+        opal::temp::SweepProcessFolders(folder, {opal::temp::IdRange::Signed32, /*includeCurrentProcess=*/false});
+    });
 }
 
 }  // namespace orvex::pal
