@@ -1,6 +1,8 @@
-// Path manipulation in the Windows path format. Each export checks its
-// arguments, builds the whole result in its own storage, then copies it into
-// the caller's buffer, so the buffer may be one of the inputs.
+// Path manipulation in the Windows path format. The pure operations work on
+// the caller's characters and write the result straight into the caller's
+// buffer, which may be one of the inputs (a piece that lies in it is moved
+// before anything is written over it). The full path takes the system's own
+// calls for ordinary paths and keeps wxWidgets' normalisation for the rest.
 
 #include "fs/path.h"
 
@@ -564,9 +566,13 @@ bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, w
 
 using namespace opal::fs;
 
-OPAL_FUNC(opal_char) opal_Path_DirectorySeparatorChar(void) { return kBackslash; }
+OPAL_FUNC(opal_char) opal_Path_DirectorySeparatorChar(void) {
+    return opal::Guarded(kBackslash, [] { return kBackslash; });
+}
 
-OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) { return kBackslashText; }
+OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) {
+    return opal::Guarded<const opal_char*>(kBackslashText, [] { return kBackslashText; });
+}
 
 OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
