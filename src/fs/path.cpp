@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
@@ -47,6 +48,18 @@ const wchar_t kBackslashText[] = L"\\";
 constexpr wchar_t kSeparators[] = L"\\/";
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Moves `count` characters to `to`; the ranges may overlap. A forward copy
+// where that is safe: for the short texts of paths it beats the call.
+void MoveText(wchar_t* to, const wchar_t* from, std::size_t count) {
+    const auto source = reinterpret_cast<std::uintptr_t>(from);
+    const auto target = reinterpret_cast<std::uintptr_t>(to);
+    if (source >= target || source + count * sizeof(wchar_t) <= target) {
+        for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+        std::wmemmove(to, from, count);
+    }
+}
 
 // The caller's text as it is; null is the empty text.
 std::wstring_view View(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
@@ -114,6 +127,9 @@ SplitText SplitName(const wchar_t* text) {
     bool colon = false, hasDot = false;
     for (; text[i] != L'\0'; ++i) {
         const wchar_t c = text[i];
+        // Letters and most other characters lie above ':', of the four
+        // that matter only the backslash does.
+        if (c > L':' && c != L'\\') continue;
         if (c == L'\\' || c == L'/') {
             start = i + 1;
             hasDot = colon = false;
@@ -318,7 +334,8 @@ bool IsDots(std::wstring_view component) {
 enum class Plain {
     No,          // the wxWidgets way
     System,      // GetFullPathNameW makes it full
-    AlreadyFull  // on a drive or share, backslashes only, no dots: full as it is
+    AlreadyFull  // on a drive or share, backslashes only, no dots: full as it
+                 // is, with any names (wxWidgets keeps them as written)
 };
 
 Plain ClassifyPath(std::wstring_view path) {
@@ -334,7 +351,8 @@ Plain ClassifyPath(std::wstring_view path) {
     } else if (IsSeparator(path[0])) {
         start = 1;
     }
-    bool changes = false;  // something the system's call would rewrite
+    bool changes = false;         // something the system's call would rewrite
+    bool systemRewrites = false;  // a name the system's call would strip
     for (std::size_t i = 0; i < start; ++i) changes = changes || path[i] == L'/';
     int components = 0;
     std::wstring_view last;
@@ -348,16 +366,17 @@ Plain ClassifyPath(std::wstring_view path) {
         if (component.empty()) return Plain::No;  // doubled separators
         const bool dots = IsDots(component);
         if (dots && (network || end == path.size())) return Plain::No;
-        if (!dots && (component.back() == L'.' || component.back() == L' ')) return Plain::No;
+        systemRewrites = systemRewrites || (!dots && (component.back() == L'.' || component.back() == L' '));
         changes = changes || dots || (end < path.size() && path[end] == L'/');
         ++components;
         last = component;
         start = end + 1;
     }
-    if ((network && components < 2) || MayNameDevice(last)) return Plain::No;
-    return qualified && !changes ? Plain::AlreadyFull : Plain::System;
-}
-// The system's full form of a plain path; false where it does not look as
+    if (network && components < 2) return Plain::No;
+    // Nothing to rewrite: the names stay as they are, whatever they are.
+    if (qualified && !changes) return Plain::AlreadyFull;
+    return systemRewrites || MayNameDevice(last) ? Plain::No : Plain::System;
+}// The system's full form of a plain path; false where it does not look as
 // wxWidgets would make it (the current directory on a network share).
 bool SystemFullPath(const wchar_t* path, PathText& full) {
     DWORD length = ::GetFullPathNameW(path, DWORD(full.Capacity()), full.Reserve(0), nullptr);
@@ -518,9 +537,9 @@ Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capaci
     }
     // The kept part may lie in the caller's buffer: it goes to its place
     // first, then the ".." before it (the base is no longer read).
-    if (!kept.empty()) std::wmemmove(dest + ups * 3, kept.data(), kept.size());
-    for (std::size_t i = 0; i < ups; ++i) std::wmemcpy(dest + i * 3, L"..\\", 3);
-    if (itself) std::wmemcpy(dest, L".\\", 2);
+    MoveText(dest + ups * 3, kept.data(), kept.size());
+    for (std::size_t i = 0; i < ups; ++i) MoveText(dest + i * 3, L"..\\", 3);
+    if (itself) MoveText(dest, L".\\", 2);
     dest[length] = L'\0';
     return Relative::Written;
 }
@@ -586,7 +605,7 @@ OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacit
             return 0;
         }
         // memmove: the path may be the caller's buffer itself.
-        if (dest != path) std::wmemmove(dest, path, length);
+        if (dest != path) MoveText(dest, path, length);
         if (add) dest[length] = kBackslash;
         dest[total] = L'\0';
         return 1;
@@ -666,10 +685,10 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
             return 0;
         }
         // memmove: the path may be the caller's buffer itself.
-        if (dest != kept.data()) std::wmemmove(dest, kept.data(), kept.size());
+        if (dest != kept.data()) MoveText(dest, kept.data(), kept.size());
         wchar_t* out = dest + kept.size();
         if (dot) *out++ = L'.';
-        std::wmemcpy(out, extension.data(), extension.size());
+        MoveText(out, extension.data(), extension.size());
         out[extension.size()] = L'\0';
         return 1;
     });
