@@ -174,7 +174,11 @@ wxString ExpandVariables(const wxString& path) {
 
 // Where a path could name a short (8.3) name: generated short names always
 // hold a tilde. Elsewhere the long-name step has nothing to do.
-bool MayHoldShortName(std::wstring_view path) { return path.find(L'~') != std::wstring_view::npos; }
+bool MayHoldShortName(std::wstring_view path) {
+    for (wchar_t c : path)
+        if (c == L'~') return true;
+    return false;
+}
 
 // Wine 8's GetLongPathNameW builds its answer in 1,024 characters of its own
 // stack without a bound and ends the process beyond them. A component with
@@ -231,7 +235,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLocal = 1024;
+    // Room for any path of ordinary length; kept small, since a frame
+    // beyond a page costs a stack probe on every call.
+    static constexpr std::size_t kLocal = MAX_PATH + 60;
     wchar_t m_Local[kLocal];  // not cleared: only what SetSize ends is read
     std::wstring m_Large;
     wchar_t* m_Data = m_Local;
@@ -358,8 +364,14 @@ Plain ClassifyPath(std::wstring_view path) {
     std::wstring_view last;
     while (start < path.size()) {
         std::size_t end = start;
-        for (; end < path.size() && !IsSeparator(path[end]); ++end) {
+        for (; end < path.size(); ++end) {
             const wchar_t c = path[end];
+            // Letters lie above ':'; of what matters there, only the backslash.
+            if (c > L':') {
+                if (c == L'\\') break;
+                continue;
+            }
+            if (c == L'/') break;
             if (c < 32 || c == L':') return Plain::No;
         }
         const std::wstring_view component = path.substr(start, end - start);
