@@ -1,6 +1,9 @@
 # The front door: `make run` and `make test` are all a fresh machine needs.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Quiet on success: no "Entering directory" lines from the build's own makes
+# (they inherit MAKEFLAGS). Compiler errors and warnings still show.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build test bench run clean
 

@@ -11,6 +11,41 @@ JOBS=$(nproc)
 
 log() { printf 'setup: %s\n' "$*"; }
 
+# "1 min 05 s" for the seconds since $1.
+elapsed() {
+    local t=$((SECONDS - $1))
+    if [ "$t" -ge 60 ]; then printf '%d min %02d s' $((t / 60)) $((t % 60)); else printf '%d s' "$t"; fi
+}
+
+# step LABEL LOGFILE COMMAND...: runs a long build step with its output in
+# LOGFILE and tells, on standard error, that it goes on: a line when it
+# starts, one every 30 seconds with the time so far and the log's last line,
+# and one when it ends. On failure the log's tail is shown too.
+step() {
+    local label=$1 logfile=$2 start=$SECONDS ticks=0 pid status=0
+    shift 2
+    log "$label ..." >&2
+    "$@" >"$logfile" 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        sleep 1
+        ticks=$((ticks + 1))
+        if [ $((ticks % 30)) -eq 0 ]; then
+            log "  $label: $(elapsed "$start") so far; $(tail -n1 "$logfile" 2>/dev/null | cut -c1-100)" >&2
+        fi
+    done
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ]; then
+        log "$label failed after $(elapsed "$start"); the end of $logfile:" >&2
+        tail -n 20 "$logfile" >&2
+        return "$status"
+    fi
+    log "$label done in $(elapsed "$start")" >&2
+}
+
+# in_dir DIR COMMAND...: runs COMMAND in DIR (step runs it in a subshell).
+in_dir() { cd "$1" && shift && "$@"; }
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else
         log "need root to run: $*"; exit 1; fi
@@ -18,8 +53,8 @@ as_root() {
 
 # ---------------------------------------------------------------- packages
 PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-          mingw-w64-i686-dev wine wine32:i386 cmake make dpkg-dev perl xz-utils
-          ca-certificates python3)
+          mingw-w64-i686-dev wine wine32:i386 wine64 cmake make dpkg-dev perl xz-utils
+          ca-certificates python3 pkg-config)
 
 missing_packages() {
     local p
@@ -100,8 +135,9 @@ build_wx() {
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source wxwidgets3.2 "$work")
     mkdir -p "$work/build"
-    (cd "$work/build" && "$tree/configure" $WX_OPTS --prefix="$prefix" >"$work/configure.log" 2>&1 \
-        && make -j"$JOBS" >"$work/make.log" 2>&1 && make install >"$work/install.log" 2>&1) \
+    { step "wxWidgets: configure" "$work/configure.log" in_dir "$work/build" "$tree/configure" $WX_OPTS --prefix="$prefix" \
+        && step "wxWidgets: compile" "$work/make.log" make -C "$work/build" -j"$JOBS" \
+        && step "wxWidgets: install" "$work/install.log" make -C "$work/build" install; } \
         || { log "wxWidgets build failed, logs in $work" >&2; exit 1; }
     touch "$prefix/.done"; rm -rf "$work"
     echo "$prefix"
@@ -118,10 +154,10 @@ build_openssl() {
     log "building OpenSSL libcrypto $version" >&2
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source openssl "$work")
-    (cd "$tree" && ./Configure $SSL_OPTS --prefix="$prefix" --libdir=lib --cross-compile-prefix=$HOST- \
-            >"$work/configure.log" 2>&1 \
-        && make -j"$JOBS" build_libs >"$work/make.log" 2>&1 \
-        && make install_dev >"$work/install.log" 2>&1) \
+    { step "OpenSSL: configure" "$work/configure.log" \
+            in_dir "$tree" ./Configure $SSL_OPTS --prefix="$prefix" --libdir=lib --cross-compile-prefix=$HOST- \
+        && step "OpenSSL: compile" "$work/make.log" make -C "$tree" -j"$JOBS" build_libs \
+        && step "OpenSSL: install" "$work/install.log" make -C "$tree" install_dev; } \
         || { log "OpenSSL build failed, logs in $work" >&2; exit 1; }
     rm -f "$prefix"/lib/libssl*
     touch "$prefix/.done"; rm -rf "$work"
@@ -137,10 +173,11 @@ build_gtest() {
     log "building GoogleTest $version" >&2
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source googletest "$work")
-    (cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-            -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/configure.log" 2>&1 \
-        && cmake --build "$work/build" -j"$JOBS" >"$work/make.log" 2>&1 \
-        && cmake --install "$work/build" >"$work/install.log" 2>&1) \
+    { step "GoogleTest: configure" "$work/configure.log" \
+            cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$prefix" \
+        && step "GoogleTest: compile" "$work/make.log" cmake --build "$work/build" -j"$JOBS" \
+        && step "GoogleTest: install" "$work/install.log" cmake --install "$work/build"; } \
         || { log "GoogleTest build failed, logs in $work" >&2; exit 1; }
     touch "$prefix/.done"; rm -rf "$work"
     echo "$prefix"
@@ -156,12 +193,12 @@ build_benchmark() {
     log "building Google Benchmark $version" >&2
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source benchmark "$work")
-    (cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    { step "Google Benchmark: configure" "$work/configure.log" \
+            cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
             -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
             -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
-            >"$work/configure.log" 2>&1 \
-        && cmake --build "$work/build" -j"$JOBS" >"$work/make.log" 2>&1 \
-        && cmake --install "$work/build" >"$work/install.log" 2>&1) \
+        && step "Google Benchmark: compile" "$work/make.log" cmake --build "$work/build" -j"$JOBS" \
+        && step "Google Benchmark: install" "$work/install.log" cmake --install "$work/build"; } \
         || { log "Google Benchmark build failed, logs in $work" >&2; exit 1; }
     touch "$prefix/.done"; rm -rf "$work"
     echo "$prefix"

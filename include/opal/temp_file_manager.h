@@ -13,6 +13,10 @@
 #ifndef OPAL_TEMP_FILE_MANAGER_H
 #define OPAL_TEMP_FILE_MANAGER_H
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "opal/temp_file_manager.h is a C++17 header: compile with -std=c++17 or later"
+#endif
+
 #include <string>
 
 #include "opal/opal.h"

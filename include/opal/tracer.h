@@ -15,6 +15,10 @@
 // the system.
 #pragma once
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "opal/tracer.h is a C++17 header: compile with -std=c++17 or later"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,6 +62,9 @@ struct TracerSettings {
     // A non-empty value "<executable>_Log" under HKCU\Software\OrvexSoft
     // switches tracing on at level 3 into that file, and ages the file.
     void LoadFromRegistry();
+    // The same values for the named executable instead of this process's,
+    // without ageing the log: true when its "<name>_Log" names a log file.
+    bool LoadFromRegistryFor(const std::wstring& executableName);
     // Empties the log file when it was created more than about three days
     // (600 units of the high half of a FILETIME) ago, and restarts its clock.
     void AgeLogFile();
@@ -149,7 +156,8 @@ public:
     void DebugOutputAt(const wchar_t* text, std::int32_t level) const;
     // Reports an event under the source "OrvexEventTracer"; never level 3.
     void WriteEventLog(const wchar_t* text, std::int32_t level) const;
-    // Copies a text file into the log between "< tag>" and "</tag>".
+
+    // Records: copies a text file into the log between "< tag>" and "</tag>".
     void WriteFileBlock(const wchar_t* tag, const wchar_t* path, std::int32_t level) const;
 
     // Script-processor alert.

@@ -27,7 +27,9 @@ BOOL CALLBACK MatchVisibleWindow(HWND window, LPARAM argument) {
     auto* search = reinterpret_cast<WindowSearch*>(argument);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !::IsWindowVisible(window)) return TRUE;
+    // An owned window (a dialog, a pop-up) is not the process's own.
+    if (owner != search->processId || !::IsWindowVisible(window) || ::GetWindow(window, GW_OWNER) != nullptr)
+        return TRUE;
     search->found = window;
     return FALSE;
 }

@@ -12,8 +12,9 @@ namespace opal::process {
 std::wstring ModuleFileName(HMODULE module);
 inline std::wstring ExecutablePath() { return ModuleFileName(nullptr); }
 
-// The first top-level window of the process that is visible, or null.
-// Hidden helper windows (a process may own several) do not count.
+// The first top-level window of the process that is visible and owned by
+// no other window, or null. Hidden helper windows and owned dialogs or
+// pop-ups (a process may have several) do not count.
 HWND FindVisibleWindow(DWORD processId);
 
 }  // namespace opal::process

@@ -5,12 +5,15 @@
 
 #include <optional>
 
+#include "base/boundary.h"
 #include "frame/support_holder.h"
 #include "temp/temp_folder_cleaner.h"
+#include "util/assertion_hook.h"
 #include "opal/tracer.h"
 
 namespace opal::frame {
 namespace {
+using opal::GuardedVoid;
 HMODULE g_module = nullptr;
 std::optional<opal::temp::TempFolderCleaner> g_cleaner;
 }  // namespace
@@ -19,34 +22,32 @@ HMODULE ModuleHandle() { return g_module; }
 
 // Each item is created in this order and released in the reverse order, so
 // that the tracer, attached last, is gone before the unload sweep reports.
+// Every step stands alone: a step that fails (an allocation, say) leaves its
+// item absent and the later steps still run; nothing leaves the loader's
+// call.
 void StartUp() {
     // 1. The module handle is kept by DllMain before this runs.
     // 2. Support-settings holder: assertion hook and wxWidgets logging off.
-    SupportSettings().SetUp();
-    //    The assertion hook and the logging switch join this step with the
-    //    alerts and assertion reports, which are not built yet.
+    GuardedVoid([] { SupportSettings().SetUp(); });
+    GuardedVoid([] { opal::util::InstallAssertionHook(); });
     // 3. Temporary-folder prefix.
-    opal::temp::SetDefaultPrefix();
-    // 4. Stale temporary-folder sweep.
-    try {
-        g_cleaner.emplace();
-    } catch (...) {
-        // No step can make the load fail; without a cleaner nothing is swept.
-    }
+    GuardedVoid([] { opal::temp::SetDefaultPrefix(); });
+    // 4. Stale temporary-folder sweep; without a cleaner nothing is swept.
+    GuardedVoid([] { g_cleaner.emplace(); });
     // 5. Module tracer: this process's settings block, created from the
     //    registry when it is new.
-    orvex::trace::ModuleTracer().Attach(::GetCurrentProcessId());
+    GuardedVoid([] { orvex::trace::ModuleTracer().Attach(::GetCurrentProcessId()); });
 }
 
 void ShutDown() {
     // 5. Module tracer detaches first: reports made from here on write nothing.
     orvex::trace::ModuleTracer().Detach();
     // 4. Sweep again, this process's own folder included.
-    g_cleaner.reset();
+    GuardedVoid([] { g_cleaner.reset(); });
     // 3. Temporary-folder prefix released.
-    opal::temp::ReleasePrefix();
+    GuardedVoid([] { opal::temp::ReleasePrefix(); });
     // 2. Support-directory settings destroyed.
-    SupportSettings().Release();
+    GuardedVoid([] { SupportSettings().Release(); });
 }
 
 }  // namespace opal::frame
@@ -57,16 +58,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     // load fail: an item that could not be made is simply absent.
     case DLL_PROCESS_ATTACH:
         opal::frame::g_module = instance;
-        try {
-            opal::frame::StartUp();
-        } catch (...) {
-        }
+        opal::frame::StartUp();
         break;
     case DLL_PROCESS_DETACH:
-        try {
-            opal::frame::ShutDown();
-        } catch (...) {
-        }
+        opal::frame::ShutDown();
         break;
     default:
         break;

@@ -12,7 +12,7 @@ void SupportSettingsHolder::Release() {
     SetUp();
 }
 
-void SupportSettingsHolder::Set(locations::SupportSettings* settings, Destroy destroy) {
+void SupportSettingsHolder::Set(locations::SupportDirectorySettings* settings, Destroy destroy) {
     Release();
     m_Settings = settings;
     m_Destroy = destroy;

@@ -5,27 +5,27 @@
 #pragma once
 
 namespace opal::locations {
-class SupportSettings;
+class SupportDirectorySettings;
 }  // namespace opal::locations
 
 namespace opal::frame {
 
 class SupportSettingsHolder {
 public:
-    using Destroy = void (*)(locations::SupportSettings*);
+    using Destroy = void (*)(locations::SupportDirectorySettings*);
 
     // Load: the slot starts empty.
     void SetUp();
     // Unload: destroys the object, if any, and empties the slot.
     void Release();
 
-    locations::SupportSettings* Get() const { return m_Settings; }
+    locations::SupportDirectorySettings* Get() const { return m_Settings; }
     // Hands the object over together with the function that destroys it, so
     // that the holder needs no knowledge of its type.
-    void Set(locations::SupportSettings* settings, Destroy destroy);
+    void Set(locations::SupportDirectorySettings* settings, Destroy destroy);
 
 private:
-    locations::SupportSettings* m_Settings = nullptr;
+    locations::SupportDirectorySettings* m_Settings = nullptr;
     Destroy m_Destroy = nullptr;
 };
 

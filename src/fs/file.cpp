@@ -1,11 +1,9 @@
 // Single files and directories: thin entry points over wxWidgets' file-system
-// calls. Each checks its arguments and answers 1 or 0; nothing is reported.
-// wxWidgets logs its failures, and with no application its log target is a
-// message box: each call that may fail inside wxWidgets keeps logging off.
+// calls. Each checks its arguments and answers 1 or 0; nothing is reported
+// (wxWidgets' logging is off from the library's load on).
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "base/boundary.h"
@@ -38,7 +36,6 @@ OPAL_FUNC(int) opal_File_Delete(const opal_char* path) {
         const wxString file(path);
         // A directory or a missing file is never handed to the removal.
         if (!wxFileExists(file)) return 0;
-        wxLogNull noLogging;
         return Answer(wxRemoveFile(file));
     });
 }
@@ -48,7 +45,6 @@ OPAL_FUNC(int) opal_File_Move(const opal_char* source, const opal_char* target, 
         if (IsNullOrEmpty(source) || IsNullOrEmpty(target)) return 0;
         const wxString from(source);
         if (!wxFileExists(from)) return 0;
-        wxLogNull noLogging;
         // wxRenameFile copies and removes the source where the system's rename
         // refuses (another volume, or a target to replace).
         return Answer(wxRenameFile(from, wxString(target), overwrite != 0));
@@ -68,14 +64,12 @@ OPAL_FUNC(int) opal_Directory_CreateDirectory(const opal_char* path) {
         // through it. The text ends with a separator: all of it is the
         // directory.
         const std::wstring full = opal::fs::FullPath(scratch, opal::fs::Shortcuts::Keep);
-        wxLogNull noLogging;
         return Answer(wxFileName::Mkdir(wxString(full), 0777, wxPATH_MKDIR_FULL));
     });
 }
 
 OPAL_FUNC(int) opal_Directory_GetCurrentDirectory(opal_char* dest, unsigned int capacity) {
     return opal::Guarded(0, [&] {
-        wxLogNull noLogging;
         return Answer(CopyToBuffer(wxGetCwd(), dest, capacity));
     });
 }

@@ -19,7 +19,6 @@
 #include <wx/confbase.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 #include "base/boundary.h"
 #include "base/joined_copy.h"
@@ -275,8 +274,6 @@ bool LongForm(PathText& path) {
 // folding) with the variables already expanded, the long-name step only
 // where a short name can be and the system can take the path.
 wxString WxNormalised(const wxString& expanded, Shortcuts shortcuts) {
-    // A failed change to a drive's directory is logged by wxWidgets.
-    wxLogNull noLogging;
     constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
     int flags = kNormaliseAll & ~(wxPATH_NORM_ENV_VARS | wxPATH_NORM_LONG);
     if (shortcuts == Shortcuts::Keep) flags &= ~wxPATH_NORM_SHORTCUT;
@@ -560,7 +557,6 @@ Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capaci
 // long form could pass what Wine's GetLongPathNameW holds is not made
 // relative (answer 0).
 bool WxRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
-    wxLogNull noLogging;
     wxFileName name(wxString(path), wxPATH_NATIVE);
     wxFileName baseName = wxFileName::DirName(wxString(base), wxPATH_NATIVE);
     const wxString cwd = wxGetCwd();

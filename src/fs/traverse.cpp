@@ -112,8 +112,6 @@ bool IsDirectoryLink(const wxString& path) {
 int TraverseDirectory(const opal_char* directory, void* user, opal_TraverseCallback onFile,
                       opal_TraverseCallback onDirectory, const opal_char* pattern, int recurse, int includeHidden,
                       LinkWalk links) {
-    // Failures to list a directory are logged by wxWidgets; see file.cpp.
-    wxLogNull noLogging;
     int counter = 0;
     DirectoryTraverser traverser(user, onFile, onDirectory, &counter, links);
     int flags = wxDIR_FILES;
@@ -121,9 +119,6 @@ int TraverseDirectory(const opal_char* directory, void* user, opal_TraverseCallb
     if (includeHidden) flags |= wxDIR_HIDDEN;
 
     wxDir dir(ToWxString(directory));
-    // wxDir treats walking a directory it could not open as a failed
-    // assertion; there is nothing to walk, so nothing is called.
-    if (!dir.IsOpened()) return 0;
     dir.Traverse(traverser, FilePattern(pattern), flags);
     return counter;
 }

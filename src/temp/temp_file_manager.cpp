@@ -8,7 +8,6 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "base/wx_text.h"
@@ -56,7 +55,7 @@ bool BuildFolder(wchar_t (&scratch)[kScratch], const wchar_t* subFolder) {
     if (opal_Path_Combine(temp.c_str(), PrefixAccess::Prefix().c_str(), kScratch, scratch) != 1) return false;
     if (!EnsureFolder(scratch)) return false;
 
-    const std::wstring processFolder = kProcessFolderStem + std::to_wstring(wxGetProcessId());
+    const std::wstring processFolder = ProcessFolderName(wxGetProcessId());
     if (!CombineInto(scratch, processFolder.c_str()) || !EnsureFolder(scratch)) return false;
 
     // An empty subfolder leaves the path as it is; a rooted one replaces it.
@@ -161,12 +160,7 @@ std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
                               : opal_PathAddBackslash(first, kScratch, first);
     if (built != 1) return std::wstring();
 
-    wxString made;
-    {
-        // A failure is reported below, never through wxWidgets' own log.
-        wxLogNull quiet;
-        made = wxFileName::CreateTempFileName(wxString(first));
-    }
+    const wxString made = wxFileName::CreateTempFileName(wxString(first));
     if (made.empty())
         WriteErrorReport(&orvex::trace::ModuleTracer(),
                          L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
@@ -181,7 +175,7 @@ void OrvexTempFileManager::SetTempFolderPrefix(const wchar_t* prefix) {
 
 void OrvexTempFileManager::CleanUp(const wchar_t* folder) {
     if (opal::IsNullOrEmpty(folder)) return;
-    opal::temp::SweepProcessFolders(folder, {/*signedIds=*/true, /*includeCurrentProcess=*/false});
+    opal::temp::SweepProcessFolders(folder, {opal::temp::IdRange::Signed32, /*includeCurrentProcess=*/false});
 }
 
 }  // namespace orvex::pal

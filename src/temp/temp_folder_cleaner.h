@@ -5,13 +5,9 @@
 
 #include <string>
 
-namespace opal::temp {
+#include "temp/process_folders.h"
 
-// The prefix folder that start-up gives OrvexTempFileManager::m_Prefix and
-// that the automatic sweeps always use, whatever the prefix is later.
-inline constexpr wchar_t kDefaultPrefix[] = L"OrvexSoft";
-// Process folders are named this followed by the decimal process id.
-inline constexpr wchar_t kProcessFolderStem[] = L"pid_";
+namespace opal::temp {
 
 // What wxFileName::GetTempDir answers (TMPDIR, TMP, TEMP, then the system),
 // with no final separator; empty when there is none.
@@ -24,7 +20,7 @@ void ReleasePrefix();
 // How a sweep reads the id from a folder name and whether it also removes
 // this process's folder.
 struct SweepRules {
-    bool signedIds;              // CleanUp: signed 32-bit; automatic sweeps: unsigned
+    IdRange ids;                 // CleanUp: signed 32-bit; automatic sweeps: unsigned
     bool includeCurrentProcess;  // the unload sweep only
 };
 
@@ -32,7 +28,7 @@ struct SweepRules {
 // longer runs (and this process's own when the rules say so). Folders that
 // are links, or lie below a link, are never candidates. Failed deletions are
 // reported and skipped.
-void SweepProcessFolders(const wchar_t* root, SweepRules rules);
+void SweepProcessFolders(const std::wstring& root, SweepRules rules);
 
 // The module-level sweeper: its root is the system temporary folder joined
 // with the default prefix, settled once when it is created at load. Creation

@@ -16,12 +16,18 @@ namespace {
 // The viewer's command line must fit 259 characters.
 constexpr std::size_t kLongestCommandLine = kTextUnits - 1;
 
-std::wstring SystemNotepad() {
+using SystemFolderQuery = UINT(WINAPI*)(LPWSTR, UINT);
+
+// notepad.exe in a system folder; empty when the system has no such folder
+// (GetSystemWow64DirectoryW on 32-bit Windows).
+std::wstring NotepadIn(SystemFolderQuery folder) {
     wchar_t directory[MAX_PATH] = {};
-    const UINT n = ::GetSystemDirectoryW(directory, MAX_PATH);
+    const UINT n = folder(directory, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return std::wstring();
     return std::wstring(directory, n) + L"\\notepad.exe";
 }
+
+std::wstring SystemNotepad() { return NotepadIn(&::GetSystemDirectoryW); }
 
 // The text quoted when it holds a space, as PathQuoteSpacesW does; empty
 // when the quoted text would not fit a path buffer.
@@ -34,12 +40,22 @@ std::wstring QuoteSpaces(const std::wstring& text) {
     return buffer;
 }
 
-bool IsImage(HANDLE process, const std::wstring& image) {
+// Whether the process runs the Notepad that StopScriptProcessing starts. On
+// 64-bit Windows a 32-bit process that starts the system folder's Notepad
+// runs SysWOW64's (the file system redirects System32), and the system may
+// report the image under either folder; 32-bit Windows has System32 only.
+bool IsSystemNotepad(HANDLE process) {
     std::vector<wchar_t> path(32768);
     DWORD size = static_cast<DWORD>(path.size());
     if (!::QueryFullProcessImageNameW(process, 0, path.data(), &size)) return false;
-    return !image.empty() && ::CompareStringOrdinal(path.data(), static_cast<int>(size), image.c_str(),
-                                                    static_cast<int>(image.size()), TRUE) == CSTR_EQUAL;
+    for (const SystemFolderQuery folder : {&::GetSystemDirectoryW, &::GetSystemWow64DirectoryW}) {
+        const std::wstring notepad = NotepadIn(folder);
+        if (!notepad.empty() &&
+            ::CompareStringOrdinal(path.data(), static_cast<int>(size), notepad.c_str(),
+                                   static_cast<int>(notepad.size()), TRUE) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -117,10 +133,12 @@ bool Tracer::CloseErrorViewer() const {
 
     // The handle keeps the id from being reused while it is held. Ids are
     // reused: a process that cannot be opened, or whose image is not the
-    // system's Notepad, is not the viewer, which has therefore ended.
+    // system's Notepad, is not the viewer, which has therefore ended. Only
+    // the viewer's visible top-level window is asked to close, not a hidden
+    // helper window of the same process.
     opal::ScopedHandle process(
         ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, viewer));
-    if (!process || !IsImage(process.get(), SystemNotepad())) return true;
+    if (!process || !IsSystemNotepad(process.get())) return true;
 
     const HWND window = opal::process::FindVisibleWindow(viewer);
     if (window == nullptr) return true;

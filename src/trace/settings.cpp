@@ -18,17 +18,21 @@ void TracerSettings::SetDefaults() {
 }
 
 void TracerSettings::LoadFromRegistry() {
+    if (LoadFromRegistryFor(ExecutableName())) AgeLogFile();
+}
+
+bool TracerSettings::LoadFromRegistryFor(const std::wstring& executableName) {
     std::wstring path;
     {
         opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-        if (key) path = opal::registry::ReadText(key.get(), (ExecutableName() + L"_Log").c_str(), kTextUnits);
+        if (key) path = opal::registry::ReadText(key.get(), (executableName + L"_Log").c_str(), kTextUnits);
     }
-    if (path.empty()) return;
+    if (path.empty()) return false;
     Level = kTrace;
     OutputMode = kOutputLogFile;
     Flag = 1;
     detail::StoreField(LogFile, path.c_str(), path.size());  // at most 259 characters
-    AgeLogFile();
+    return true;
 }
 
 void TracerSettings::AgeLogFile() {
@@ -50,6 +54,24 @@ void TracerSettings::AgeLogFile() {
 }
 
 // ---- Tracer: mapping ------------------------------------------------------
+
+namespace {
+
+// The defaults and the registry's values. A registry read that cannot be
+// completed (no memory) leaves the defaults: a new block is never left
+// half-filled, and nothing is thrown at a module's load.
+TracerSettings FromRegistry() noexcept {
+    TracerSettings settings;
+    settings.SetDefaults();
+    try {
+        settings.LoadFromRegistry();
+    } catch (...) {
+        settings.SetDefaults();
+    }
+    return settings;
+}
+
+}  // namespace
 
 std::wstring SectionName(std::uint32_t processId) {
     return L"OrvexTracerSharedMemory" + std::to_wstring(processId);
@@ -75,9 +97,7 @@ void Tracer::Attach(std::uint32_t processId) {
     m_Block = static_cast<TracerSettings*>(
         ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TracerSettings)));
     if (m_Block != nullptr && created != ERROR_ALREADY_EXISTS) {
-        TracerSettings settings;
-        settings.SetDefaults();
-        settings.LoadFromRegistry();
+        const TracerSettings settings = FromRegistry();
         std::memcpy(m_Block, &settings, sizeof(settings));
     }
 }
@@ -174,9 +194,7 @@ Tracer& Tracer::SetSettings(const TracerSettings& settings) {
 }
 
 void Tracer::Reload() {
-    TracerSettings settings;
-    settings.SetDefaults();
-    settings.LoadFromRegistry();
+    const TracerSettings settings = FromRegistry();
     if (m_Block != nullptr) std::memcpy(m_Block, &settings, sizeof(settings));
 }
 

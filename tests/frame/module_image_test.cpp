@@ -31,8 +31,21 @@ const char* const kExpectedExports[] = {
     "opal_File_Exists", "opal_File_Delete", "opal_File_Move", "opal_Directory_Exists",
     "opal_Directory_CreateDirectory", "opal_Directory_GetCurrentDirectory", "opal_Directory_GetHomeDirectory",
     "opal_Directory_Traverse", "opal_Directory_Delete",
+    // Support directories
+    "opal_Directory_GetSupportDirectory", "opal_Directory_GetSupportResourcesDirectory",
+    "opal_Directory_GetCMapDirectory", "opal_Directory_GetColorProfileDirectory", "opal_Directory_GetFontDirectory",
+    "opal_Directory_SetSupportDirectory", "opal_Directory_SetCMapDirectory",
+    "opal_Directory_SetColorProfileDirectory", "opal_Directory_SetFontDirectory",
+    // Library loading
+    "opal_LoadLibraryW", "opal_LoadLibraryA", "opal_LoadSupportLibrary",
     // Tracer
     "opal_GetTracerMemBlock",
+    // Embedded resources (class interface): orvex::pal::CResourceDataLoader, no virtual members, so no
+    // deleting destructor, virtual table or type information; the copy constructor is trivial and inline.
+    "_ZN5orvex3pal19CResourceDataLoaderC1EPKwS3_", "_ZN5orvex3pal19CResourceDataLoaderC2EPKwS3_",
+    "_ZN5orvex3pal19CResourceDataLoaderD1Ev", "_ZN5orvex3pal19CResourceDataLoaderD2Ev",
+    "_ZN5orvex3pal19CResourceDataLoaderaSERKS1_", "_ZNK5orvex3pal19CResourceDataLoader7GetDataEv",
+    "_ZNK5orvex3pal19CResourceDataLoader7GetSizeEv",
     // Temporary files (class interface): orvex::pal::OrvexTempFileManager in the GCC ABI. Constructors
     // come as complete and base object forms (C1, C2), the destructor also as the deleting form (D0);
     // the virtual table and the type information let a caller module derive from the class.
@@ -49,6 +62,19 @@ const char* const kExpectedExports[] = {
     "_ZN5orvex3pal20OrvexTempFileManager7CleanUpEPKw", "_ZN5orvex3pal20OrvexTempFileManager8m_PrefixB5cxx11E",
     "_ZN5orvex3pal20OrvexTempFileManager13m_CleanUpDoneE", "_ZTVN5orvex3pal20OrvexTempFileManagerE",
     "_ZTIN5orvex3pal20OrvexTempFileManagerE",
+    // Text encodings (class interface): the free functions of orvex::pal.
+    "_ZN5orvex3pal6ToUTF8ERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
+    "_ZN5orvex3pal6ToUTF8B5cxx11EPKw",
+    "_ZN5orvex3pal6ToMBCSERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEj",
+    "_ZN5orvex3pal6ToMBCSB5cxx11EPKwj",
+    "_ZN5orvex3pal6ToUCS2ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEj",
+    "_ZN5orvex3pal6ToUCS2B5cxx11EPKcj",
+    "_ZN5orvex3pal17GetActiveCodePageEv", "_ZN5orvex3pal8IsWAlphaEi",
+    // Identifiers (class interface): the free functions of orvex::platform.
+    "_ZN5orvex8platform9CreateUIDEPh", "_ZN5orvex8platform19CreateUniqueStringAB5cxx11Ev",
+    "_ZN5orvex8platform19CreateUniqueStringWB5cxx11Ev",
+    // Date and time, digests, alerts
+    "opal_GetSystemTime", "opal_PdfTime2LocalTime", "opal_DoMD5", "opal_Alert",
 };
 
 const char* const kRuntimeDlls[] = {"libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};

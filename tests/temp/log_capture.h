@@ -55,6 +55,23 @@ public:
         return records;
     }
 
+    // The assertion hook's record for the walk of a directory that could not
+    // be opened (one already removed, say), as WithoutSourcePlaces gives it.
+    static std::string UnopenedWalk() {
+        return "wxWidgets assert: \"IsOpened()\" failed in Traverse with message "
+               "'dir must be opened before traversing it'";
+    }
+    // Assertion records without their " at FILE:LINE", which name the
+    // build's copy of wxWidgets.
+    static std::vector<std::string> WithoutSourcePlaces(std::vector<std::string> records) {
+        for (std::string& r : records) {
+            if (r.rfind("wxWidgets assert: ", 0) != 0) continue;
+            const size_t at = r.find(" failed at "), in = r.find(" in ", at == std::string::npos ? 0 : at);
+            if (at != std::string::npos && in != std::string::npos) r.replace(at, in - at, " failed");
+        }
+        return records;
+    }
+
 private:
     static bool IsTimeStamped(const std::string& r) {
         static const char pattern[] = "[00:00:00:000]: \t";

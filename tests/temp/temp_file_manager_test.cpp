@@ -354,10 +354,12 @@ TEST_F(ManagerTest, FailuresAreReportedAsErrorRecordsInTheLog) {
         expected.push_back("OrvexTempFileManager::GetTempFile failed.\n  prefix [(null)]\n  buffer [" + folder +
                            "\\]\n  buffer2 []");
         EXPECT_EQ(0, manager.DeleteContentTempDirectory());
+        // The removal of the folder that is gone fails without walking it.
         expected.push_back("OrvexTempFileManager::DeleteContentTempDirectory failed to get temp directory " +
                            folder);
 
-        EXPECT_EQ(expected, LogCapture::ErrorRecords(log.Content())) << log.Content();
+        EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(log.Content())))
+            << log.Content();
     }
     // With the block back to its settings, nothing more is written.
     const std::string before = ReadFileBytes(logFile);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ std::vector<Entry> NameRules(const std::wstring& ended) {
         {L"pid_pid_" + ended, false, false},        // every "pid_" is removed
         {L"pid_" + ended + L"a", false, true},      // not a number
         {L"pid_", false, true},
+        {L"pid_-1", false, true},                   // a sign is no part of an id
+        {L"pid_+" + ended, false, true},
+        {L"pid_ " + ended, false, true},            // nor is a blank
         {L"PID_" + kGone4, false, true},            // the match is case-sensitive
         {L"pid_" + kGone1, true, true},             // a file is never touched
         {L"plain\\pid_" + kGone2, false, false},    // at any depth
@@ -121,9 +125,11 @@ TEST(CleanUp, AFolderThatCannotBeDeletedIsReportedAndTheSweepGoesOn) {
     Sweeper::Run(root.path());
     EXPECT_FALSE(Exists(outer));
     EXPECT_FALSE(Exists(root / (L"pid_" + kGone3)));
+    // The attempt on a folder that is gone fails without walking it: only
+    // the failure is reported.
     const std::vector<std::string> expected = {"OrvexTempFileManager::CleanUp failed to delete directory " +
                                                Narrow(nested)};
-    EXPECT_EQ(expected, LogCapture::ErrorRecords(log.Content())) << log.Content();
+    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(log.Content()))) << log.Content();
 }
 
 // The load and unload sweeps of a child that loads and frees the library,
@@ -294,16 +300,17 @@ TEST_F(AutomaticSweep, ReportsOfTheLoadAndUnloadSweepsWriteNothing) {
     // Only the sweep made while the library was loaded is in the log.
     const std::vector<std::string> expected = {"OrvexTempFileManager::CleanUp failed to delete directory " +
                                                Narrow(reported)};
-    EXPECT_EQ(expected, LogCapture::ErrorRecords(ReadFileBytes(logFile))) << ReadFileBytes(logFile);
+    EXPECT_EQ(expected, LogCapture::WithoutSourcePlaces(LogCapture::ErrorRecords(ReadFileBytes(logFile))))
+        << ReadFileBytes(logFile);
 }
 
-#ifdef OPAL_TEST_LINKS_DIR
-// The folder that the test bench prepares with Unix symbolic links (Wine
-// shows them as reparse points):
+// The folder that the test bench prepares in the prefix with Unix symbolic
+// links (Wine shows them as reparse points), named by OPAL_TEST_LINKS_DIR:
 //   tmp\OrvexSoft\link              -> outside
 //   tmp\OrvexSoft\pid_1999999996    -> outside2
 std::wstring LinksDir() {
-    std::wstring path = L"Z:" + Widen(OPAL_TEST_LINKS_DIR);
+    const char* where = std::getenv("OPAL_TEST_LINKS_DIR");
+    std::wstring path = where != nullptr ? Widen(where) : std::wstring();
     for (auto& c : path)
         if (c == L'/') c = L'\\';
     return path;
@@ -311,6 +318,7 @@ std::wstring LinksDir() {
 
 TEST(Links, ASweepNeverReachesThroughALinkInsideItsRoot) {
     const std::wstring dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "OPAL_TEST_LINKS_DIR unset: run through ctest";
     const std::wstring root = dir + L"\\tmp\\OrvexSoft";
     ASSERT_TRUE(DirExists(root + L"\\link")) << "the link folder is made by the test bench (ctest)";
     const std::wstring elsewhere = dir + L"\\outside\\pid_" + kGone2;
@@ -335,7 +343,6 @@ TEST(Links, ASweepNeverReachesThroughALinkInsideItsRoot) {
         EXPECT_TRUE(Exists(root + L"\\pid_" + kGone1));
     }
 }
-#endif
 
 TEST(ConcurrentSweeps, NoFolderOfARunningProcessIsTouched) {
     constexpr int kHolders = 3, kSweepers = 4, kFiles = 40, kStale = 24;

@@ -74,21 +74,55 @@ TEST_F(TempCommand, NewReportsAFolderThatCannotBeMade) {
     EXPECT_NE(std::string::npos, tool->output().find("Unable to get temp directory.")) << tool->output();
 }
 
-TEST_F(TempCommand, ListShowsTheProcessFoldersWithTheirIdsAndState) {
+TEST_F(TempCommand, ListShowsTheProcessFoldersWithTheirIdsAndWhetherASweepRemovesThem) {
     const std::wstring self = std::to_wstring(::GetCurrentProcessId());
+    EndedProcess ended;
+    const std::wstring stale = Root() + L"\\pid_" + std::to_wstring(ended.pid());
+    MakeDirs(stale + L"\\content");
     MakeDirs(Root() + L"\\pid_" + self);
     MakeDirs(Root() + L"\\pid_" + self + L"x");
+    MakeDirs(Root() + L"\\pid_-1");
     MakeDirs(Root() + L"\\plain");
     auto tool = Run({L"temp", L"list"});
     ASSERT_EQ(0u, exit_) << tool->output();
     const std::wstring out = tool->woutput();
-    const std::wstring own = std::to_wstring(tool->pid());
-    EXPECT_TRUE(HasLine(out, L"root: " + Root())) << tool->output();
-    EXPECT_TRUE(HasLine(out, L"  " + Root() + L"\\pid_" + self + L"  [id " + self + L", running]")) << tool->output();
-    EXPECT_TRUE(HasLine(out, L"  " + Root() + L"\\pid_" + self + L"x  [no process id]")) << tool->output();
-    EXPECT_TRUE(HasLine(out, L"  " + Root() + L"\\pid_" + own + L"  [id " + own + L", running (this process)]"))
+    EXPECT_TRUE(HasLine(out, L"remove " + std::to_wstring(ended.pid()) + L" " + stale)) << tool->output();
+    EXPECT_TRUE(HasLine(out, L"keep " + self + L" " + Root() + L"\\pid_" + self)) << tool->output();
+    EXPECT_TRUE(HasLine(out, L"keep - " + Root() + L"\\pid_" + self + L"x")) << tool->output();
+    // The sweeps' own rules: a sign is no part of an id.
+    EXPECT_TRUE(HasLine(out, L"keep - " + Root() + L"\\pid_-1")) << tool->output();
+    EXPECT_EQ(4u, Lines(out).size()) << tool->output();
+    // The library was not loaded, so its load sweep did not run.
+    EXPECT_TRUE(DirExists(stale + L"\\content"));
+
+    // The next process that loads the library sweeps the stale folder.
+    tool = Run({L"temp", L"new"});
+    ASSERT_EQ(0u, exit_) << tool->output();
+    EXPECT_FALSE(Exists(stale));
+    EXPECT_TRUE(DirExists(Root() + L"\\pid_" + self));
+    tool = Run({L"temp", L"list"});
+    EXPECT_EQ(std::wstring::npos, tool->woutput().find(L"remove ")) << tool->output();
+}
+
+TEST_F(TempCommand, ListOfAGivenRootReadsIdsAsItsSweepDoes) {
+    ScratchDir root(L"tool-list");
+    MakeDirs(root / L"nested\\pid_" + kGone);
+    MakeDirs(root / L"pid_4294967292");  // no signed 32-bit id: CleanUp leaves it
+    auto tool = Run({L"temp", L"list", root.path()});
+    ASSERT_EQ(0u, exit_) << tool->output();
+    EXPECT_TRUE(HasLine(tool->woutput(), L"remove " + kGone + L" " + root / (L"nested\\pid_" + kGone)))
         << tool->output();
-    EXPECT_TRUE(HasLine(out, L"3 process folder(s)")) << tool->output();
+    EXPECT_TRUE(HasLine(tool->woutput(), L"keep - " + root / L"pid_4294967292")) << tool->output();
+
+    tool = Run({L"temp", L"list", root / L"missing"});
+    EXPECT_EQ(1u, exit_) << tool->output();
+    EXPECT_NE(std::string::npos, tool->output().find("missing: ")) << tool->output();
+}
+
+TEST_F(TempCommand, RootIsTheLibrarysSweepRoot) {
+    auto tool = Run({L"temp", L"root"});
+    ASSERT_EQ(0u, exit_) << tool->output();
+    EXPECT_EQ(std::vector<std::wstring>{Root()}, Lines(tool->woutput())) << tool->output();
 }
 
 TEST_F(TempCommand, SweepRemovesTheFoldersOfEndedProcessesAndSaysWhich) {
@@ -102,18 +136,19 @@ TEST_F(TempCommand, SweepRemovesTheFoldersOfEndedProcessesAndSaysWhich) {
     auto tool = Run({L"temp", L"sweep", root.path()});
     ASSERT_EQ(0u, exit_) << tool->output();
     const std::wstring out = tool->woutput();
-    EXPECT_TRUE(HasLine(out, L"removed: " + endedFolder)) << tool->output();
-    EXPECT_TRUE(HasLine(out, L"removed: " + gone)) << tool->output();
-    EXPECT_TRUE(HasLine(out, L"2 folder(s) removed below " + root.path())) << tool->output();
+    EXPECT_TRUE(HasLine(out, endedFolder)) << tool->output();
+    EXPECT_TRUE(HasLine(out, gone)) << tool->output();
+    EXPECT_EQ(2u, Lines(out).size()) << tool->output();
     EXPECT_FALSE(Exists(endedFolder));
     EXPECT_FALSE(Exists(gone));
     EXPECT_TRUE(DirExists(running + L"\\content"));
 
-    // The default root was swept when the tool loaded the library already.
+    // Below the default root the library's load sweep removes the folder
+    // first; it is listed all the same.
     MakeDirs(Root() + L"\\pid_" + kGone);
     tool = Run({L"temp", L"sweep"});
     EXPECT_EQ(0u, exit_) << tool->output();
-    EXPECT_TRUE(HasLine(tool->woutput(), L"0 folder(s) removed below " + Root())) << tool->output();
+    EXPECT_EQ(std::vector<std::wstring>{Root() + L"\\pid_" + kGone}, Lines(tool->woutput())) << tool->output();
     EXPECT_FALSE(Exists(Root() + L"\\pid_" + kGone));
 
     tool = Run({L"temp", L"sweep", root / L"missing"});
@@ -121,8 +156,12 @@ TEST_F(TempCommand, SweepRemovesTheFoldersOfEndedProcessesAndSaysWhich) {
 }
 
 TEST_F(TempCommand, WrongArgumentsAreUsageErrors) {
-    for (const auto& args : std::vector<std::vector<std::wstring>>{
-             {L"temp"}, {L"temp", L"bogus"}, {L"temp", L"list", L"extra"}, {L"temp", L"new", L"a", L"b", L"c"}}) {
+    for (const auto& args : std::vector<std::vector<std::wstring>>{{L"temp"},
+                                                                   {L"temp", L"bogus"},
+                                                                   {L"temp", L"list", L"a", L"b"},
+                                                                   {L"temp", L"list", L"--bogus"},
+                                                                   {L"temp", L"root", L"extra"},
+                                                                   {L"temp", L"new", L"a", L"b", L"c"}}) {
         auto tool = Run(args);
         EXPECT_EQ(2u, exit_) << tool->output();
     }

@@ -8,7 +8,9 @@
 
 #include "frame/module.h"
 #include "opal/opal.h"
+#include "opal/temp_file_manager.h"
 #include "opal/tracer.h"
+#include "support/failing_allocations.h"
 
 namespace {
 
@@ -53,6 +55,37 @@ TEST(ModuleTracer, AttachedByStartUpAndDetachedFirstByShutDown) {
     orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(), L"after shutdown %d", 3);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(log.c_str())) << "a report after shutdown was written";
     EXPECT_EQ(3, view.GetBlock()->Level) << "other holders keep the block";
+}
+
+}  // namespace
+
+namespace {
+
+// The protected prefix, as a derived class reads it.
+struct PrefixOf : orvex::pal::OrvexTempFileManager {
+    static const std::wstring& Get() { return m_Prefix; }
+};
+
+// Start-up and shutdown with the Nth allocation failing, for every N until
+// they run without a failure: nothing escapes, a failed step leaves only its
+// own item absent, and the process goes on.
+TEST(ModuleSteps, AFailingStepLeavesTheLaterOnesStanding) {
+    opaltest::FailingAllocations failing({::GetModuleHandleW(nullptr)});
+    for (unsigned n = 1;; ++n) {
+        failing.Arm(n);
+        EXPECT_NO_THROW(opal::frame::StartUp()) << "allocation " << n;
+        const unsigned made = failing.Disarm();
+        if (n == 1) {
+            // The first allocation is the prefix's: that step fails alone.
+            EXPECT_TRUE(PrefixOf::Get().empty());
+            EXPECT_NE(nullptr, opal_GetTracerMemBlock()) << "the tracer still attaches";
+        }
+        failing.Arm(n);
+        EXPECT_NO_THROW(opal::frame::ShutDown()) << "allocation " << n;
+        failing.Disarm();
+        EXPECT_EQ(nullptr, opal_GetTracerMemBlock());
+        if (made < n) break;  // this round ran without a failure
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The script-processor alert: the error file's lines, the setters' limits,
 // the processor's log records, and the viewer under Wine: Notepad started on
-// the file and closed by the next file, and ids that are not the viewer.
+// the file and closed by the next file, and ids that are not the viewer. In
+// the 64-bit prefix the viewer is SysWOW64's Notepad, as for every 32-bit
+// program on 64-bit Windows.
 
 #include <windows.h>
 #include <winternl.h>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/process.h"
 #include "opal/tracer.h"
 #include "trace/trace_support.h"
 
@@ -20,9 +23,13 @@ using tracetest::ReadBytes;
 using tracetest::ScratchTracer;
 using tracetest::TracerRegistry;
 
+// The Notepad a 32-bit program starts from the system directory: on 64-bit
+// Windows the file system redirects it to SysWOW64's.
 std::wstring SystemNotepad() {
+    BOOL wow64 = FALSE;
+    ::IsWow64Process(::GetCurrentProcess(), &wow64);
     wchar_t dir[MAX_PATH];
-    UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
+    const UINT n = wow64 ? ::GetSystemWow64DirectoryW(dir, MAX_PATH) : ::GetSystemDirectoryW(dir, MAX_PATH);
     return std::wstring(dir, n) + L"\\notepad.exe";
 }
 
@@ -51,26 +58,6 @@ std::wstring CommandLineOf(HANDLE process) {
     return line;
 }
 
-struct WindowSearch {
-    DWORD id;
-    HWND found;
-};
-
-BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM arg) {
-    auto* search = reinterpret_cast<WindowSearch*>(arg);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner != search->id || !::IsWindowVisible(window)) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-HWND WindowOf(DWORD processId) {
-    WindowSearch search{processId, nullptr};
-    ::EnumWindows(&FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 bool IsSystemNotepad(HANDLE process) {
     return ::CompareStringOrdinal(ImageOf(process).c_str(), -1, SystemNotepad().c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -79,7 +66,7 @@ bool IsSystemNotepad(HANDLE process) {
 HWND AwaitWindow(HANDLE process, DWORD processId) {
     ::WaitForInputIdle(process, 20000);
     for (int i = 0; i < 200; ++i) {
-        if (HWND window = WindowOf(processId)) return window;
+        if (HWND window = opal::process::FindVisibleWindow(processId)) return window;
         ::Sleep(100);
     }
     return nullptr;

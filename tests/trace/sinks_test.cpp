@@ -110,6 +110,12 @@ TEST(Console, PrintsInMode3OnlyWithALineBreak) {
     EXPECT_EQ(expected, out);
 }
 
+TEST(Console, ALineGoesOutWholeWithAQuestionMarkForWhatTheLocaleCannotConvert) {
+    std::string out;
+    ASSERT_EQ(0, tracetest::Run(tracetest::ChildProgram(), {L"console-unconvertible"}, &out));
+    EXPECT_EQ("before ? after\r\nsecond ?? line\r\n", out);
+}
+
 // Runs the child as its debugger and collects its debug strings.
 std::vector<std::string> DebugStringsOf(const std::vector<std::wstring>& args) {
     std::vector<std::string> strings;

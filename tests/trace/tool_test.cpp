@@ -1,6 +1,6 @@
 // The opal tool's trace commands, run as a child process: the registry
 // value of `trace setup`, the block of a fresh opal process created from it,
-// and `trace show` and `trace set` on this process's block.
+// `trace show` and `trace set` on this process's block, and `trace test`.
 
 #include <windows.h>
 
@@ -51,8 +51,12 @@ TEST_F(TraceToolTest, SetupWritesAndRemovesTheExecutablesLogValue) {
     EXPECT_EQ(0, Opal({L"setup", stem, L"--off"}, &out)) << out;
     EXPECT_FALSE(registry_.Has(stem + L"_Log"));
 
-    const std::vector<std::wstring> usage[] = {
-        {L"setup"}, {L"setup", stem}, {L"setup", stem, log, L"--off"}, {L"setup", stem, log, L"extra"}};
+    EXPECT_TRUE(out.empty()) << out;  // nothing to print on success
+    const std::vector<std::wstring> usage[] = {{L"setup"},
+                                               {L"setup", stem},
+                                               {L"setup", stem, log, L"--off"},
+                                               {L"setup", stem, log, L"extra"},
+                                               {L"setup", L"--bogus", stem, log}};
     for (const auto& args : usage) EXPECT_EQ(2, Opal(args)) << Narrow(args.back());
     EXPECT_EQ(1, Opal({L"setup", stem, std::wstring(260, L'x')})) << "longer than the tracer reads";
     EXPECT_FALSE(registry_.Has(stem + L"_Log"));
@@ -84,9 +88,11 @@ TEST_F(TraceToolTest, ShowAndSetWorkOnARunningProcessInPlace) {
 
     ASSERT_EQ(0, Opal({L"set", L"--pid", pid, L"--level", L"5", L"--mode", L"3", L"--log", L"C:\\set.log"}, &out))
         << out;
+    EXPECT_TRUE(out.empty()) << out;
     EXPECT_EQ(5, block_->Level);
     EXPECT_EQ(3, block_->OutputMode);
     EXPECT_STREQ(L"C:\\set.log", block_->LogFile);
+    ASSERT_EQ(0, Opal({L"show", L"--pid", pid}, &out)) << out;
     EXPECT_NE(std::string::npos, out.find("OutputMode:       3 (console)")) << out;
 
     EXPECT_EQ(1, Opal({L"set", L"--pid", pid, L"--log", std::wstring(261, L'l')}, &out));
@@ -113,9 +119,64 @@ TEST_F(TraceToolTest, AProcessWithoutABlockAndUsageErrors) {
         {L"set", L"--pid", pid},
         {L"set", L"--pid", pid, L"--level", L"high"},
         {L"set", L"--pid", pid, L"--mode"},
+        {L"set", L"--pid", pid, L"--level", L"99"},
+        {L"set", L"--pid", pid, L"--level", L"-1"},
+        {L"set", L"--pid", pid, L"--mode", L"42"},
+        {L"set", L"--pid", pid, L"--mode", L"1"},
+        {L"set", L"--pid", pid, L"--bogus", L"3"},
     };
     for (const auto& args : usage) EXPECT_EQ(2, Opal(args)) << (args.empty() ? "(none)" : Narrow(args.back()));
     EXPECT_EQ(saved_.Level, block_->Level);
+}
+
+TEST_F(TraceToolTest, LevelsAndModesAreTakenByNameOrNumber) {
+    const std::wstring pid = std::to_wstring(::GetCurrentProcessId());
+    const struct {
+        const wchar_t* option;
+        const wchar_t* value;
+        std::int32_t expected;
+    } cases[] = {
+        {L"--level", L"off", 0},         {L"--level", L"error", 1},  {L"--level", L"Warning", 2},
+        {L"--level", L"trace", 3},       {L"--level", L"information", 4}, {L"--level", L"all", 5},
+        {L"--level", L"0", 0},           {L"--level", L"5", 5},      {L"--mode", L"none", 0},
+        {L"--mode", L"log", 2},          {L"--mode", L"CONSOLE", 3}, {L"--mode", L"0", 0},
+        {L"--mode", L"2", 2},            {L"--mode", L"3", 3},
+    };
+    for (const auto& c : cases) {
+        block_->Level = 77;
+        block_->OutputMode = 77;
+        std::string out;
+        ASSERT_EQ(0, Opal({L"set", L"--pid", pid, c.option, c.value}, &out)) << Narrow(c.value) << out;
+        const bool level = std::wstring(c.option) == L"--level";
+        EXPECT_EQ(c.expected, level ? block_->Level : block_->OutputMode) << Narrow(c.value);
+        EXPECT_EQ(77, level ? block_->OutputMode : block_->Level) << "the other field stays";
+    }
+}
+
+// trace test writes a report through the settings EXE gets from the
+// registry and prints it as read back from the log.
+TEST_F(TraceToolTest, TestWritesAReportThroughTheExecutablesSettingsAndReadsItBack) {
+    const std::wstring stem = L"probe_test_" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring log = tracetest::NewPath(L"trace-test");
+    registry_.Delete(stem + L"_Log");
+    std::string out;
+    // No value: tracing is off for that executable, which is a failure.
+    EXPECT_EQ(1, Opal({L"test", stem}, &out)) << out;
+    EXPECT_NE(std::string::npos, out.find(Narrow(stem) + "_Log is not set")) << out;
+
+    ASSERT_EQ(0, Opal({L"setup", stem, log}));
+    ASSERT_EQ(0, Opal({L"test", L"C:\\Apps\\" + stem + L".exe"}, &out)) << out;
+    const std::string line = out.substr(0, out.find_first_of("\r\n"));
+    EXPECT_NE(std::string::npos, line.find("]: \topal trace test ")) << out;
+    EXPECT_NE(std::string::npos, line.find("a report through the settings of " + Narrow(stem))) << out;
+    // The line printed is the one in the log.
+    EXPECT_NE(std::string::npos, tracetest::ReadBytes(log).find(line)) << tracetest::ReadBytes(log);
+
+    // A log in a folder that does not exist: the report cannot reach it.
+    ASSERT_EQ(0, Opal({L"setup", stem, log + L".missing\\x.log"}));
+    EXPECT_EQ(1, Opal({L"test", stem}, &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("did not reach")) << out;
+    EXPECT_EQ(0, Opal({L"setup", stem, L"--off"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The tracer tests' child process: writes through a tracer of its own the
 // way a test running it needs, one mode per run.
 //   console                 the console writer under Level 3, then its level table
+//   console-unconvertible   console lines holding a character the locale cannot convert
 //   debug                   the debugger writers under Level 3, then their level table
 //   eventlog                the event-log writer under Level 5, levels 1 to 5
 //   append LOG INDEX COUNT  COUNT records into LOG
@@ -76,6 +77,14 @@ int wmain(int argc, wchar_t** argv) {
         tracer.PrintConsole(L"not in mode 2");
         tracer.SetOutputMode(orvex::trace::kOutputConsole);
         LevelTable(tracer, &Tracer::PrintConsoleAt);
+        return 0;
+    }
+    if (mode == L"console-unconvertible") {
+        // Under the runtime's "C" locale the Cyrillic letter has no 8-bit form.
+        tracer.SetLevel(3);
+        tracer.SetOutputMode(orvex::trace::kOutputConsole);
+        tracer.PrintConsole(L"before \x0416 after");
+        tracer.PrintConsoleAt(L"second \x0416\x0416 line", 1);
         return 0;
     }
     if (mode == L"debug") {

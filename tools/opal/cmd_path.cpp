@@ -1,9 +1,10 @@
-// opal path OPERATION ARGS...: runs one path operation and prints its
-// result and answer.
+// opal path OPERATION ARGS...: runs one path operation of the library and
+// prints its result alone. An answer of 0 is exit status 1 with a message
+// on standard error; the questions (isrooted, isvalid) answer by the exit
+// status alone.
 
 #include <windows.h>
 
-#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -16,111 +17,126 @@ namespace {
 
 constexpr unsigned kCapacity = 32768;
 
-// An operation that writes a buffer, with its arguments (all texts).
-struct PathOperation {
+using Args = std::vector<std::wstring>;
+
+// An operation that writes a buffer of kCapacity characters.
+struct BufferOperation {
     const wchar_t* name;
-    const wchar_t* args;
-    int arity;
-    int (*run)(wchar_t** args, wchar_t* out);
+    std::vector<std::wstring> args;
+    const wchar_t* summary;
+    int (*run)(const Args& a, wchar_t* out);
 };
 
-const PathOperation kOperations[] = {
-    {L"combine", L"FIRST SECOND", 2,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_Combine(a[0], a[1], kCapacity, out); }},
-    {L"changeextension", L"PATH EXTENSION", 2,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_ChangeExtension(a[0], a[1], kCapacity, out); }},
-    {L"removeextension", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_ChangeExtension(a[0], nullptr, kCapacity, out); }},
-    {L"extension", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_GetExtension(a[0], kCapacity, out); }},
-    {L"filename", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_GetFileName(a[0], kCapacity, out); }},
-    {L"stem", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_GetFileNameWithoutExtension(a[0], kCapacity, out); }},
-    {L"directoryname", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_GetDirectoryName(a[0], kCapacity, out); }},
-    {L"fullpath", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_GetFullPath(a[0], kCapacity, out); }},
-    {L"relativeto", L"BASE PATH", 2,
-     [](wchar_t** a, wchar_t* out) { return opal_Path_RelativeTo(a[0], a[1], out, kCapacity); }},
-    {L"addbackslash", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_PathAddBackslash(a[0], kCapacity, out); }},
-    {L"removebackslash", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) {
-         std::wstring path(a[0]);
-         path.resize(kCapacity - 1 < path.size() ? kCapacity - 1 : path.size());
-         std::copy(path.begin(), path.end(), out);
-         out[path.size()] = L'\0';
-         return opal_PathRemoveBackslash(out) ? 1 : 0;
+const BufferOperation kOperations[] = {
+    {L"combine", {L"FIRST", L"SECOND"}, L"SECOND joined to FIRST (SECOND alone when it is rooted)",
+     [](const Args& a, wchar_t* out) { return opal_Path_Combine(a[0].c_str(), a[1].c_str(), kCapacity, out); }},
+    {L"changeextension", {L"PATH", L"EXTENSION"}, L"PATH with its extension replaced",
+     [](const Args& a, wchar_t* out) {
+         return opal_Path_ChangeExtension(a[0].c_str(), a[1].c_str(), kCapacity, out);
      }},
-    {L"quotespaces", L"PATH", 1,
-     [](wchar_t** a, wchar_t* out) { return opal_PathQuoteSpaces(a[0], kCapacity, out); }},
-    {L"compactpath", L"PATH WIDTH", 2,
-     [](wchar_t** a, wchar_t* out) {
-         HDC dc = ::GetDC(nullptr);
-         int answer = opal_PathCompactPath(dc, a[0], static_cast<unsigned>(_wtoi(a[1])), kCapacity, out);
-         ::ReleaseDC(nullptr, dc);
-         return answer;
+    {L"removeextension", {L"PATH"}, L"PATH without its extension",
+     [](const Args& a, wchar_t* out) { return opal_Path_ChangeExtension(a[0].c_str(), nullptr, kCapacity, out); }},
+    {L"extension", {L"PATH"}, L"the extension of PATH, with its dot",
+     [](const Args& a, wchar_t* out) { return opal_Path_GetExtension(a[0].c_str(), kCapacity, out); }},
+    {L"filename", {L"PATH"}, L"the last component of PATH",
+     [](const Args& a, wchar_t* out) { return opal_Path_GetFileName(a[0].c_str(), kCapacity, out); }},
+    {L"stem", {L"PATH"}, L"the last component of PATH without its extension",
+     [](const Args& a, wchar_t* out) {
+         return opal_Path_GetFileNameWithoutExtension(a[0].c_str(), kCapacity, out);
      }},
+    {L"directoryname", {L"PATH"}, L"PATH without its last component",
+     [](const Args& a, wchar_t* out) { return opal_Path_GetDirectoryName(a[0].c_str(), kCapacity, out); }},
+    {L"fullpath", {L"PATH"}, L"PATH made absolute and normalised",
+     [](const Args& a, wchar_t* out) { return opal_Path_GetFullPath(a[0].c_str(), kCapacity, out); }},
+    {L"relativeto", {L"BASE", L"PATH"}, L"PATH relative to the folder BASE",
+     [](const Args& a, wchar_t* out) { return opal_Path_RelativeTo(a[0].c_str(), a[1].c_str(), out, kCapacity); }},
+    {L"addbackslash", {L"PATH"}, L"PATH with a final backslash",
+     [](const Args& a, wchar_t* out) { return opal_PathAddBackslash(a[0].c_str(), kCapacity, out); }},
+    {L"quotespaces", {L"PATH"}, L"PATH in quotes when it holds a space",
+     [](const Args& a, wchar_t* out) { return opal_PathQuoteSpaces(a[0].c_str(), kCapacity, out); }},
 };
 
-// Tests that answer without a buffer.
-struct PathTest {
-    const wchar_t* name;
-    int (*run)(const wchar_t* path);
+// The result of a buffer operation, or a failure when the library answers 0.
+int Report(const Verb& verb, int answer, const wchar_t* result) {
+    if (answer != 1) return Failure(verb, L"no result (the library answered " + std::to_wstring(answer) + L")");
+    PrintLine(result);
+    return kOk;
+}
+
+Verb BufferVerb(const BufferOperation& op) {
+    return {std::wstring(L"path ") + op.name, op.args, {}, op.summary, L"",
+            [run = op.run](const Verb& verb, const Parsed& parsed) {
+                std::vector<wchar_t> out(kCapacity, L'\0');
+                const int answer = run(parsed.Args(), out.data());
+                return Report(verb, answer, out.data());
+            }};
+}
+
+// A question: exit status 0 for true, 1 for false, nothing printed.
+Verb Question(const wchar_t* name, const wchar_t* summary, int (*test)(const opal_char*)) {
+    return {std::wstring(L"path ") + name, {L"PATH"}, {}, summary,
+            L"Prints nothing: the exit status is 0 for true, 1 for false.",
+            [test](const Verb&, const Parsed& parsed) { return test(parsed.Args()[0].c_str()) == 1 ? kOk : kFailed; }};
+}
+
+int RemoveBackslash(const Verb& verb, const Parsed& parsed) {
+    std::vector<wchar_t> path(parsed.Args()[0].begin(), parsed.Args()[0].end());
+    path.push_back(L'\0');
+    if (opal_PathRemoveBackslash(path.data()) == nullptr) return Report(verb, 0, L"");
+    PrintLine(path.data());
+    return kOk;
+}
+
+// The screen's device context, released when it goes.
+class ScreenDC {
+public:
+    ScreenDC() : m_DC(::GetDC(nullptr)) {}
+    ~ScreenDC() {
+        if (m_DC != nullptr) ::ReleaseDC(nullptr, m_DC);
+    }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+    HDC get() const { return m_DC; }
+
+private:
+    HDC m_DC;
 };
 
-const PathTest kTests[] = {
-    {L"isrooted", opal_Path_IsRooted},
-    {L"isvalid", opal_Path_IsValid},
-};
+int CompactPath(const Verb& verb, const Parsed& parsed) {
+    const auto width = ParseNumber(parsed.Args()[1], 0, 0x7FFFFFFF);
+    if (!width) return UsageError(verb, L"WIDTH: not a number of pixels: '" + parsed.Args()[1] + L"'");
+    std::vector<wchar_t> out(kCapacity, L'\0');
+    const ScreenDC dc;
+    const int answer = opal_PathCompactPath(dc.get(), parsed.Args()[0].c_str(), static_cast<unsigned>(*width),
+                                            kCapacity, out.data());
+    return Report(verb, answer, out.data());
+}
 
-bool SameName(const wchar_t* a, const wchar_t* b) { return _wcsicmp(a, b) == 0; }
+int Separator(const Verb&, const Parsed&) {
+    PrintLine(opal_Path_DirectorySeparatorChar_ToString());
+    return kOk;
+}
 
-std::wstring OperationList() {
-    std::wstring list;
-    for (const auto& op : kOperations) list += std::wstring(L"\n  ") + op.name + L" " + op.args;
-    for (const auto& test : kTests) list += std::wstring(L"\n  ") + test.name + L" PATH";
-    list += L"\n  separator";
-    return list;
+Command MakeCommand() {
+    Command command{L"path", L"path operations of the library: one result per line, or an answer by exit status",
+                    {}, L"A result that the library refuses (it answers 0) is exit status 1, with a message on "
+                        L"standard error."};
+    for (const auto& op : kOperations) command.verbs.push_back(BufferVerb(op));
+    command.verbs.push_back({L"path removebackslash", {L"PATH"}, {}, L"PATH without one final backslash", L"",
+                             RemoveBackslash});
+    command.verbs.push_back({L"path compactpath", {L"PATH", L"WIDTH"}, {},
+                             L"PATH shortened with an ellipsis to fit WIDTH pixels on the screen", L"", CompactPath});
+    command.verbs.push_back(Question(L"isrooted", L"is PATH rooted?", opal_Path_IsRooted));
+    command.verbs.push_back(Question(L"isvalid", L"is PATH a valid path?", opal_Path_IsValid));
+    command.verbs.push_back({L"path separator", {}, {}, L"the directory separator", L"", Separator});
+    return command;
 }
 
 }  // namespace
 
-int RunPath(int argc, wchar_t** argv) {
-    const std::wstring usage = L"path OPERATION ARGS...; operations:" + OperationList();
-    if (argc < 2) return UsageError(usage);
-    const wchar_t* name = argv[1];
-    if (SameName(name, L"help")) {
-        PrintLine(L"opal " + usage);
-        return kOk;
-    }
-    wchar_t** args = argv + 2;
-    const int given = argc - 2;
-
-    if (SameName(name, L"separator") && given == 0) {
-        PrintLine(std::wstring(1, opal_Path_DirectorySeparatorChar()) + L"  (text: " +
-                  opal_Path_DirectorySeparatorChar_ToString() + L")");
-        return kOk;
-    }
-    for (const auto& test : kTests) {
-        if (!SameName(name, test.name)) continue;
-        if (given != 1) return UsageError(std::wstring(L"path ") + test.name + L" PATH");
-        int answer = test.run(args[0]);
-        PrintLine(L"answer: " + std::to_wstring(answer));
-        return kOk;
-    }
-    for (const auto& op : kOperations) {
-        if (!SameName(name, op.name)) continue;
-        if (given != op.arity) return UsageError(std::wstring(L"path ") + op.name + L" " + op.args);
-        std::vector<wchar_t> out(kCapacity, L'\0');
-        int answer = op.run(args, out.data());
-        PrintLine(L"result: " + std::wstring(out.data()));
-        PrintLine(L"answer: " + std::to_wstring(answer));
-        return answer ? kOk : kFailed;
-    }
-    PrintError(std::wstring(L"opal path: unknown operation '") + name + L"'");
-    return UsageError(usage);
+const Command& PathCommand() {
+    static const Command command = MakeCommand();
+    return command;
 }
 
 }  // namespace opaltool

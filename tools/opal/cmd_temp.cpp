@@ -1,23 +1,23 @@
-// opal temp list | sweep [ROOT] | new [SUBFOLDER] [PREFIX]: the process
-// folders below the temporary root, their clean-up, and new temporary files.
+// opal temp root | list [ROOT] | sweep [ROOT] | new [SUBFOLDER] [PREFIX]:
+// the process folders below the temporary root, their clean-up, and new
+// temporary files.
 
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "base/scoped.h"
 #include "console.h"
-#include "opal/opal.h"
 #include "opal/temp_file_manager.h"
 #include "default_temp_folders.h"
+#include "temp/process_folders.h"
 
 namespace opaltool {
 namespace {
-
-constexpr unsigned kCapacity = 32768;
 
 // The protected sweep, reached as a derived class may.
 struct Sweeper : orvex::pal::OrvexTempFileManager {
@@ -29,48 +29,13 @@ std::wstring ParentOf(const std::wstring& path) {
     return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
 }
 
-bool IsDirectory(const std::wstring& path) { return opal_Directory_Exists(path.c_str()) == 1; }
-
-// A process folder: its path and the id its name gives, if any.
-struct ProcessFolder {
-    std::wstring path;
-    bool hasId = false;
-    unsigned long id = 0;
-};
-
-// The id the sweeps read from a folder name: every "pid_" removed from the
-// name without extension, the rest a whole decimal number.
-bool ReadId(const std::wstring& stem, unsigned long* id) {
-    std::wstring rest = stem;
-    for (size_t at = rest.find(L"pid_"); at != std::wstring::npos; at = rest.find(L"pid_", at)) rest.erase(at, 4);
-    if (rest.empty() || rest.size() > 10) return false;
-    unsigned long long value = 0;
-    for (wchar_t c : rest) {
-        if (c < L'0' || c > L'9') return false;
-        value = value * 10 + static_cast<unsigned>(c - L'0');
-    }
-    if (value > 0xFFFFFFFFull) return false;
-    *id = static_cast<unsigned long>(value);
-    return true;
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-int OPAL_CALL CollectFolder(const opal_char* path, void* user) {
-    std::vector<wchar_t> stem(kCapacity, L'\0');
-    if (opal_Path_GetFileNameWithoutExtension(path, kCapacity, stem.data()) == 1 &&
-        std::wstring(stem.data()).rfind(L"pid_", 0) == 0) {
-        ProcessFolder folder;
-        folder.path = path;
-        folder.hasId = ReadId(stem.data(), &folder.id);
-        static_cast<std::vector<ProcessFolder>*>(user)->push_back(folder);
-    }
-    return 1;
-}
-
-std::vector<ProcessFolder> ProcessFolders(const std::wstring& root) {
-    std::vector<ProcessFolder> folders;
-    if (IsDirectory(root)) opal_Directory_Traverse(root.c_str(), &folders, nullptr, CollectFolder, nullptr, 1, 1);
-    return folders;
-}
+using opal::temp::IdRange;
+using opal::temp::ProcessFolder;
 
 bool IsRunning(unsigned long id) {
     opal::ScopedHandle process(
@@ -79,71 +44,89 @@ bool IsRunning(unsigned long id) {
     return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
-int List() {
-    std::wstring root, own;
-    if (!DefaultTempFolders(&root, &own)) {
-        PrintError(L"opal temp list: Unable to get temp directory.");
-        return kFailed;
-    }
-    PrintLine(L"root: " + root);
-    const auto folders = ProcessFolders(root);
-    for (const auto& folder : folders) {
-        std::wstring state;
-        if (!folder.hasId)
-            state = L"no process id";
-        else if (folder.id == ::GetCurrentProcessId())
-            state = L"id " + std::to_wstring(folder.id) + L", running (this process)";
-        else
-            state = L"id " + std::to_wstring(folder.id) + (IsRunning(folder.id) ? L", running" : L", ended");
-        PrintLine(L"  " + folder.path + L"  [" + state + L"]");
-    }
-    PrintLine(std::to_wstring(folders.size()) + L" process folder(s)");
-    return kOk;
-}
+// The root a command works on: ROOT when given (swept by CleanUp's rules,
+// signed ids), else the default root of the automatic sweeps (unsigned
+// ids), found without loading the library.
+struct Root {
+    std::wstring path;
+    IdRange ids;
+};
 
-int Sweep(int argc, wchar_t** argv) {
-    std::wstring root;
-    if (argc == 3) {
-        root = argv[2];
-    } else {
-        std::wstring own;
-        if (!DefaultTempFolders(&root, &own)) {
-            PrintError(L"opal temp sweep: Unable to get temp directory.");
-            return kFailed;
+std::optional<Root> RootOf(const Verb& verb, const Parsed& parsed, int& failure) {
+    if (!parsed.Args().empty()) {
+        const std::wstring& path = parsed.Args()[0];
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            failure = SystemFailure(verb, path, ::GetLastError());
+            return std::nullopt;
         }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            failure = SystemFailure(verb, path, ERROR_DIRECTORY);
+            return std::nullopt;
+        }
+        return Root{path, IdRange::Signed32};
     }
-    if (!IsDirectory(root)) {
-        PrintError(L"opal temp sweep: not a folder: " + root);
-        return kFailed;
+    const std::wstring root = opal::temp::DefaultSweepRoot();
+    if (root.empty()) {
+        failure = Failure(verb, L"the temporary root is longer than 259 characters");
+        return std::nullopt;
     }
-    const auto before = ProcessFolders(root);
-    Sweeper::Run(root.c_str());
-    size_t removed = 0;
-    for (const auto& folder : before) {
-        if (IsDirectory(folder.path)) continue;
-        PrintLine(L"removed: " + folder.path);
-        ++removed;
-    }
-    PrintLine(std::to_wstring(removed) + L" folder(s) removed below " + root);
+    return Root{root, IdRange::Unsigned32};
+}
+
+int ShowRoot(const Verb& verb, const Parsed&) {
+    const std::wstring root = opal::temp::DefaultSweepRoot();
+    if (root.empty()) return Failure(verb, L"the temporary root is longer than 259 characters");
+    PrintLine(root);
     return kOk;
 }
 
-int New(int argc, wchar_t** argv) {
-    const wchar_t* subFolder = argc > 2 ? argv[2] : nullptr;
-    const wchar_t* prefix = argc > 3 ? argv[3] : nullptr;
+// "remove ID PATH" for a folder a sweep removes now, "keep ID PATH" for one
+// whose process runs, "keep - PATH" for one whose name gives no id.
+int List(const Verb& verb, const Parsed& parsed) {
+    int failure = kFailed;
+    const auto root = RootOf(verb, parsed, failure);
+    if (!root) return failure;
+    // No library function is called here, so OPal.dll is not loaded and
+    // its load sweep has not run.
+    for (const ProcessFolder& folder : opal::temp::FindProcessFolders(root->path, root->ids)) {
+        if (!folder.id) {
+            PrintLine(L"keep - " + folder.path);
+            continue;
+        }
+        const bool running = *folder.id == ::GetCurrentProcessId() || IsRunning(*folder.id);
+        PrintLine(std::wstring(running ? L"keep " : L"remove ") + std::to_wstring(*folder.id) + L" " + folder.path);
+    }
+    return kOk;
+}
+
+// The paths of the process folders that were there before and are gone.
+int Sweep(const Verb& verb, const Parsed& parsed) {
+    int failure = kFailed;
+    const auto root = RootOf(verb, parsed, failure);
+    if (!root) return failure;
+    const auto before = opal::temp::FindProcessFolders(root->path, root->ids);
+    // The first library call loads OPal.dll, whose load sweep runs first:
+    // what it removes below the default root is reported too.
+    Sweeper::Run(root->path.c_str());
+    for (const auto& folder : before)
+        if (!IsFolder(folder.path)) PrintLine(folder.path);
+    return kOk;
+}
+
+int New(const Verb& verb, const Parsed& parsed) {
+    const auto& args = parsed.Args();
+    const wchar_t* subFolder = args.size() > 0 ? args[0].c_str() : nullptr;
+    const wchar_t* prefix = args.size() > 1 ? args[1].c_str() : nullptr;
     try {
         orvex::pal::OrvexTempFileManager manager(subFolder);
         const std::wstring path = manager.GetTempFile(prefix);
-        if (path.empty()) {
-            PrintError(L"opal temp new: no file was made in " + manager.GetTempDirectory());
-            return kFailed;
-        }
+        if (path.empty()) return Failure(verb, L"no file was made in " + manager.GetTempDirectory());
         PrintLine(path);
         return kOk;
     } catch (const std::exception& e) {
         const std::string what = e.what();
-        PrintError(L"opal temp new: " + std::wstring(what.begin(), what.end()));
-        return kFailed;
+        return Failure(verb, std::wstring(what.begin(), what.end()));
     }
 }
 
@@ -160,18 +143,39 @@ bool DefaultTempFolders(std::wstring* root, std::wstring* own) {
     }
 }
 
-int RunTemp(int argc, wchar_t** argv) {
-    const std::wstring usage =
-        L"temp list | temp sweep [ROOT] | temp new [SUBFOLDER] [PREFIX]\n"
-        L"  list   the process folders below the temporary root, with their ids and state\n"
-        L"  sweep  remove the folders of ended processes below ROOT (default: the temporary root)\n"
-        L"  new    make a temporary file and print its path (it goes with this program's folder\n"
-        L"         when opal ends, unless SUBFOLDER is a rooted path)";
-    const std::wstring job = argc > 1 ? argv[1] : L"";
-    if (job == L"list" && argc == 2) return List();
-    if (job == L"sweep" && argc <= 3) return Sweep(argc, argv);
-    if (job == L"new" && argc <= 4) return New(argc, argv);
-    return UsageError(usage);
+const Command& TempCommand() {
+    static const Command command{
+        L"temp",
+        L"the process folders below the temporary root, their clean-up, and new temporary files",
+        {{L"temp root", {}, {},
+          L"the default temporary root: the system temporary folder and OrvexSoft",
+          L"The folder is found by the rule the library uses (wxFileName::GetTempDir: TMPDIR, TMP or TEMP when it "
+          L"names a folder, else the system's), without loading the library.",
+          ShowRoot},
+         {L"temp list", {L"[ROOT]"}, {},
+          L"the process folders below ROOT (default: the temporary root), each with its id and whether a sweep "
+          L"removes it now",
+          L"One line per folder: \"remove ID PATH\" when its process has ended, \"keep ID PATH\" when it runs, "
+          L"\"keep - PATH\" when the name gives no id.\n"
+          L"The list shows what a sweep would remove before anything sweeps it: this program loads OPal.dll only "
+          L"at the first call of one of its functions (it is bound lazily, not at start), and temp list calls "
+          L"none, so the library's load sweep does not run. The default root is found without the library, by "
+          L"the same rule. With ROOT the ids are read as temp sweep ROOT reads them (signed 32-bit), without it "
+          L"as the automatic sweeps read them (unsigned 32-bit).",
+          List},
+         {L"temp sweep", {L"[ROOT]"}, {},
+          L"remove the folders of ended processes below ROOT (default: the temporary root); print each",
+          L"Runs OrvexTempFileManager::CleanUp on ROOT. Loading the library runs its own load sweep of the default "
+          L"root first; the folders that sweep removes are printed too.",
+          Sweep},
+         {L"temp new", {L"[SUBFOLDER]", L"[PREFIX]"}, {},
+          L"make a temporary file and print its path",
+          L"The file goes with this program's process folder when opal ends, unless SUBFOLDER is a rooted path.",
+          New}},
+        L"temp list shows what a sweep would remove before anything sweeps it: this program loads OPal.dll "
+        L"only at the first call of one of its functions, and temp root and temp list call none, so the "
+        L"library's load sweep has not run when they look."};
+    return command;
 }
 
 }  // namespace opaltool

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "base/text.h"
 
 namespace opaltool {
@@ -25,9 +27,16 @@ void Print(const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text); }
 void PrintLine(const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text + L"\n"); }
 void PrintError(const std::wstring& text) { Write(STD_ERROR_HANDLE, text + L"\n"); }
 
-int UsageError(const std::wstring& usage) {
-    PrintError(L"usage: opal " + usage);
-    return kUsage;
+std::wstring SystemMessage(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const std::unique_ptr<wchar_t, decltype(&::LocalFree)> owner(text, &::LocalFree);
+    std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return message.empty() ? L"error " + std::to_wstring(error) : message;
 }
 
 }  // namespace opaltool

@@ -1,4 +1,4 @@
-// Output and argument helpers shared by the opal tool's commands.
+// Output helpers shared by the opal tool's commands.
 #pragma once
 
 #include <string>
@@ -11,20 +11,13 @@ void Print(const std::wstring& text);
 void PrintLine(const std::wstring& text = std::wstring());
 void PrintError(const std::wstring& text);
 
+// The system's message for an error code (FormatMessageW), without its
+// final line break; "error N" when the system has none.
+std::wstring SystemMessage(unsigned long error);
+
 // Exit codes.
-constexpr int kOk = 0;
-constexpr int kFailed = 1;   // the library answered failure
-constexpr int kUsage = 2;    // unknown command or missing arguments
-
-// Prints "usage: opal USAGE" to standard error and answers kUsage.
-int UsageError(const std::wstring& usage);
-
-// One command of the tool: `opal NAME ARGS...`.
-struct Command {
-    const wchar_t* name;
-    const wchar_t* usage;    // arguments, after the name
-    const wchar_t* summary;  // one line for the help text
-    int (*run)(int argc, wchar_t** argv);  // argv[0] is the command name
-};
+constexpr int kOk = 0;       // success, or the answer "true"
+constexpr int kFailed = 1;   // a failure, or the answer "false"
+constexpr int kUsage = 2;    // a wrong command line
 
 }  // namespace opaltool

@@ -1,0 +1,69 @@
+# The install kit: `cmake --install build --prefix DIR` lays out
+#   bin/      OPal.dll, opal.exe and the three GCC runtime DLLs they import
+#   lib/      libOPal.dll.a, the tracer libopal_trace.a with the base layer
+#             libopal_base.a it stands on, cmake/OPal/ and pkgconfig/
+#   include/  the public headers
+#   LICENSE, licenses/  OPal's licence and those of what it carries
+# Components: `sdk` is everything a caller module needs (the tests build
+# against it), `tool` is opal.exe.
+include(CMakePackageConfigHelpers)
+
+set(OPAL_CMAKE_DIR lib/cmake/OPal)
+
+# Exported names: OPal::OPal (the DLL), OPal::trace (the tracer) and
+# OPal::base, which only the tracer's link needs.
+set_target_properties(opal PROPERTIES EXPORT_NAME OPal)
+set_target_properties(opal_trace PROPERTIES EXPORT_NAME trace)
+set_target_properties(opal_base PROPERTIES EXPORT_NAME base)
+# A caller of the tracer compiles its header as C++17 too.
+target_compile_features(opal_trace PUBLIC cxx_std_17)
+
+install(TARGETS opal opal_trace opal_base EXPORT OPalTargets
+        RUNTIME DESTINATION bin COMPONENT sdk
+        LIBRARY DESTINATION bin COMPONENT sdk
+        ARCHIVE DESTINATION lib COMPONENT sdk)
+# The shared GCC runtime travels with the DLL.
+install(FILES ${OPAL_RUNTIME_DLLS} DESTINATION bin COMPONENT sdk)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT sdk)
+install(TARGETS opal_tool RUNTIME DESTINATION bin COMPONENT tool)
+
+install(EXPORT OPalTargets NAMESPACE OPal:: FILE OPalTargets.cmake
+        DESTINATION ${OPAL_CMAKE_DIR} COMPONENT sdk)
+set(OPAL_RUNTIME_DLL_NAMES "")
+foreach(dll ${OPAL_RUNTIME_DLLS})
+  get_filename_component(name ${dll} NAME)
+  list(APPEND OPAL_RUNTIME_DLL_NAMES ${name})
+endforeach()
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OPalConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/OPalConfig.cmake INSTALL_DESTINATION ${OPAL_CMAKE_DIR})
+# 1.x callers accept any 1.y >= what they ask for; the version file also
+# refuses a 64-bit caller, as the DLL is 32-bit.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/OPalConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/OPalConfig.cmake ${PROJECT_BINARY_DIR}/package/OPalConfigVersion.cmake
+        DESTINATION ${OPAL_CMAKE_DIR} COMPONENT sdk)
+
+# pkg-config files. Their prefix is found from the file's own place, so the
+# kit may be moved or copied anywhere.
+foreach(pc opal opal-trace)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/package/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/package/${pc}.pc DESTINATION lib/pkgconfig COMPONENT sdk)
+endforeach()
+
+# Licences: OPal's own, those of the statically linked wxWidgets and OpenSSL
+# and of the Unicode data, and the toolchain's terms for the runtime DLLs.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT sdk)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/licenses/ DESTINATION licenses COMPONENT sdk)
+# The Unicode data's notice lives beside the tables made from it.
+install(FILES ${PROJECT_SOURCE_DIR}/src/util/unicode_data.LICENSE.txt DESTINATION licenses
+        RENAME unicode-data-5.1.0.txt COMPONENT sdk)
+foreach(pair "gcc-mingw-w64-base:gcc-runtime.txt" "mingw-w64-i686-dev:mingw-w64.txt")
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 package)
+  list(GET pair 1 name)
+  set(copyright /usr/share/doc/${package}/copyright)
+  if(NOT EXISTS ${copyright})
+    message(FATAL_ERROR "${copyright} not found: the runtime DLLs' terms come from the toolchain package ${package}")
+  endif()
+  install(FILES ${copyright} DESTINATION licenses RENAME ${name} COMPONENT sdk)
+endforeach()

@@ -1,0 +1,79 @@
+#!/bin/sh
+# The install kit as another project uses it.
+#   kit_test.sh install BUILD_DIR KIT      install into KIT and check its layout
+#   kit_test.sh cmake KIT WORK TOOLCHAIN   build examples/consumer with find_package into WORK
+#   kit_test.sh pkgconfig KIT WORK         build the same programs with pkg-config alone
+#   kit_test.sh run RUNNER DIR...          run the programs built in each DIR under Wine
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+examples=$(cd "$here/../../examples" && pwd)
+
+# run_consumers RUNNER DIR: both programs answer 0 and say what they did.
+run_consumers() {
+    "$1" "$2/consumer_c.exe" | tr -d '\r' | grep -q '^OPal [0-9.]* from C: C:\\docs\\report.pdf$' \
+        || { echo "FAIL: consumer_c.exe in $2"; exit 1; }
+    "$1" "$2/consumer_cpp.exe" | tr -d '\r' | grep -q '^OPal [0-9.]* from C++:' \
+        || { echo "FAIL: consumer_cpp.exe in $2"; exit 1; }
+}
+
+case "$1" in
+install)
+    build=$2 kit=$3
+    rm -rf "$kit"
+    cmake --install "$build" --prefix "$kit" >/dev/null
+    missing=0
+    for f in bin/OPal.dll bin/opal.exe bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
+             lib/libOPal.dll.a lib/libopal_trace.a lib/libopal_base.a \
+             include/opal/opal.h include/opal/temp_file_manager.h include/opal/tracer.h \
+             lib/cmake/OPal/OPalConfig.cmake lib/cmake/OPal/OPalConfigVersion.cmake lib/cmake/OPal/OPalTargets.cmake \
+             lib/pkgconfig/opal.pc lib/pkgconfig/opal-trace.pc \
+             LICENSE licenses/wxWidgets/licence.txt licenses/wxWidgets/lgpl.txt licenses/OpenSSL/LICENSE.txt \
+             licenses/unicode-data-5.1.0.txt licenses/gcc-runtime.txt licenses/mingw-w64.txt; do
+        [ -s "$kit/$f" ] || { echo "FAIL: the kit has no $f"; missing=1; }
+    done
+    # Nothing of the build's own: no test programs, no internal headers.
+    extra=$(find "$kit/bin" "$kit/include" -name '*test*' -o -name '*_child*' -o -name 'scoped.h' | head -n 5)
+    [ -z "$extra" ] || { echo "FAIL: the kit holds build-only files: $extra"; missing=1; }
+    [ "$missing" -eq 0 ]
+    ;;
+cmake)
+    kit=$2 work=$3 toolchain=$4
+    rm -rf "$work"
+    # What find_package accepts (1) or refuses (0): versions and components.
+    n=0
+    while read -r want request; do
+        n=$((n + 1))
+        mkdir -p "$work/find$n"
+        printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(OPal %s REQUIRED)\n' "$request" \
+            >"$work/find$n/CMakeLists.txt"
+        got=0
+        cmake -S "$work/find$n" -B "$work/find$n/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/find$n.log" 2>&1 && got=1
+        [ "$got" = "$want" ] || { echo "FAIL: find_package(OPal $request) gave $got, want $want"; exit 1; }
+    done <<'CASES'
+1 1.0
+1 1.0.0 COMPONENTS OPal trace
+0 2.0
+0 0.9 EXACT
+0 1.0 COMPONENTS nosuch
+CASES
+    cmake -S "$examples/consumer" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/configure.log" 2>&1 \
+        || { cat "$work/configure.log"; exit 1; }
+    cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+    ;;
+pkgconfig)
+    kit=$2 work=$3
+    rm -rf "$work"; mkdir -p "$work/build"
+    make -s -C "$examples/consumer-pkgconfig" PKG_CONFIG_LIBDIR="$kit/lib/pkgconfig" OUT="$work/build" \
+        >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+    ;;
+run)
+    runner=$2
+    shift 2
+    for dir in "$@"; do run_consumers "$runner" "$dir"; done
+    ;;
+*)
+    echo "usage: kit_test.sh install|cmake|pkgconfig|run ..." >&2; exit 2 ;;
+esac
+echo "kit $1: ok"
