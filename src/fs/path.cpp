@@ -113,6 +113,28 @@ NameParts SplitName(std::wstring_view path) {
     return parts;
 }
 
+// The last component alone (name, dot and extension) of a caller's
+// terminated text, as the shell finds it: only the separators and a colon
+// (see SplitName) matter.
+std::wstring_view FileNameOf(const wchar_t* text) {
+    std::size_t start = 0, i = 0;
+    bool colon = false;
+    for (; text[i] != L'\0'; ++i) {
+        const wchar_t c = text[i];
+        if (c > L':' && c != L'\\') continue;
+        if (c == L'\\' || c == L'/') {
+            start = i + 1;
+            colon = false;
+        } else if (c == L':') {
+            colon = true;
+        }
+    }
+    const std::wstring_view path(text, i);
+    if (colon || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1])))
+        return SplitName(path).fileName;
+    return path.substr(start);
+}
+
 // The same split of a caller's terminated text in one pass, the way the
 // shell finds a file name. Only a colon in the last component (where it
 // may end a volume) or a network path's bare server needs the split above.
@@ -662,7 +684,7 @@ OPAL_FUNC(int) opal_Path_GetFileNameWithoutExtension(const opal_char* path, unsi
 OPAL_FUNC(int) opal_Path_GetFileName(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        return Answer(CopyToBuffer(SplitName(path).parts.fileName, dest, capacity));
+        return Answer(CopyToBuffer(FileNameOf(path), dest, capacity));
     });
 }
 
