@@ -120,7 +120,7 @@ def main():
 
     if readme.exists():
         old = readme.read_text()
-        section = f"{BEGIN}\nLatest bench figures ({where}; details in bench/RESULTS.md):\n\n{body}\n{END}"
+        section = f"{BEGIN}\nMachine: {where}.\n\n{body}\n{END}"
         if BEGIN in old and END in old:
             new = old[: old.index(BEGIN)] + section + old[old.index(END) + len(END):]
         else:

@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd)
 filter=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 out="$build/bench"
-rm -rf "$out"
+# A run of some programs (a filter) keeps the results of the others.
 mkdir -p "$out"
 
 # Where the figures came from.
@@ -40,6 +40,7 @@ for program in "$build"/bin/bench_*.exe; do
     name=$(basename "$program" .exe)
     case "$name" in *"$filter"*) ;; *) continue ;; esac
     echo "bench: $name"
+    rm -f "$out/$name.json" "$out/$name.txt"
     # Medians of 15 rounds, the rounds of all figures interleaved in random
     # order so that a slow moment of the machine does not fall on one side
     # only; the delete figures set their own rounds.

@@ -193,12 +193,12 @@ build_benchmark() {
     log "building Google Benchmark $version" >&2
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source benchmark "$work")
-    (cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    { step "Google Benchmark: configure" "$work/configure.log" \
+            cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
             -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
             -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
-            >"$work/configure.log" 2>&1 \
-        && cmake --build "$work/build" -j"$JOBS" >"$work/make.log" 2>&1 \
-        && cmake --install "$work/build" >"$work/install.log" 2>&1) \
+        && step "Google Benchmark: compile" "$work/make.log" cmake --build "$work/build" -j"$JOBS" \
+        && step "Google Benchmark: install" "$work/install.log" cmake --install "$work/build"; } \
         || { log "Google Benchmark build failed, logs in $work" >&2; exit 1; }
     touch "$prefix/.done"; rm -rf "$work"
     echo "$prefix"

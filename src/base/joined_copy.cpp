@@ -1,7 +1,6 @@
 #include "base/joined_copy.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "base/buffer.h"
@@ -19,9 +18,9 @@ bool Overlaps(std::wstring_view piece, const wchar_t* dest, unsigned capacity) {
 
 wchar_t* Append(wchar_t* out, std::initializer_list<std::wstring_view> pieces) {
     for (std::wstring_view piece : pieces) {
-        if (piece.empty()) continue;
-        std::memcpy(out, piece.data(), piece.size() * sizeof(wchar_t));
-        out += piece.size();
+        // A plain copy: the pieces of a path are short, and none of them
+        // lies where it is written.
+        for (wchar_t c : piece) *out++ = c;
     }
     return out;
 }

@@ -1,6 +1,8 @@
-// Path manipulation in the Windows path format. Each export checks its
-// arguments, builds the whole result in its own storage, then copies it into
-// the caller's buffer, so the buffer may be one of the inputs.
+// Path manipulation in the Windows path format. The pure operations work on
+// the caller's characters and write the result straight into the caller's
+// buffer, which may be one of the inputs (a piece that lies in it is moved
+// before anything is written over it). The full path takes the system's own
+// calls for ordinary paths and keeps wxWidgets' normalisation for the rest.
 
 #include "fs/path.h"
 
@@ -8,6 +10,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
@@ -16,7 +19,6 @@
 #include <wx/confbase.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 #include "base/boundary.h"
 #include "base/joined_copy.h"
@@ -45,6 +47,18 @@ const wchar_t kBackslashText[] = L"\\";
 constexpr wchar_t kSeparators[] = L"\\/";
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Moves `count` characters to `to`; the ranges may overlap. A forward copy
+// where that is safe: for the short texts of paths it beats the call.
+void MoveText(wchar_t* to, const wchar_t* from, std::size_t count) {
+    const auto source = reinterpret_cast<std::uintptr_t>(from);
+    const auto target = reinterpret_cast<std::uintptr_t>(to);
+    if (source >= target || source + count * sizeof(wchar_t) <= target) {
+        for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+        std::wmemmove(to, from, count);
+    }
+}
 
 // The caller's text as it is; null is the empty text.
 std::wstring_view View(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
@@ -99,6 +113,28 @@ NameParts SplitName(std::wstring_view path) {
     return parts;
 }
 
+// The last component alone (name, dot and extension) of a caller's
+// terminated text, as the shell finds it: only the separators and a colon
+// (see SplitName) matter.
+std::wstring_view FileNameOf(const wchar_t* text) {
+    std::size_t start = 0, i = 0;
+    bool colon = false;
+    for (; text[i] != L'\0'; ++i) {
+        const wchar_t c = text[i];
+        if (c > L':' && c != L'\\') continue;
+        if (c == L'\\' || c == L'/') {
+            start = i + 1;
+            colon = false;
+        } else if (c == L':') {
+            colon = true;
+        }
+    }
+    const std::wstring_view path(text, i);
+    if (colon || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1])))
+        return SplitName(path).fileName;
+    return path.substr(start);
+}
+
 // The same split of a caller's terminated text in one pass, the way the
 // shell finds a file name. Only a colon in the last component (where it
 // may end a volume) or a network path's bare server needs the split above.
@@ -112,6 +148,9 @@ SplitText SplitName(const wchar_t* text) {
     bool colon = false, hasDot = false;
     for (; text[i] != L'\0'; ++i) {
         const wchar_t c = text[i];
+        // Letters and most other characters lie above ':', of the four
+        // that matter only the backslash does.
+        if (c > L':' && c != L'\\') continue;
         if (c == L'\\' || c == L'/') {
             start = i + 1;
             hasDot = colon = false;
@@ -156,7 +195,11 @@ wxString ExpandVariables(const wxString& path) {
 
 // Where a path could name a short (8.3) name: generated short names always
 // hold a tilde. Elsewhere the long-name step has nothing to do.
-bool MayHoldShortName(std::wstring_view path) { return path.find(L'~') != std::wstring_view::npos; }
+bool MayHoldShortName(std::wstring_view path) {
+    for (wchar_t c : path)
+        if (c == L'~') return true;
+    return false;
+}
 
 // Wine 8's GetLongPathNameW builds its answer in 1,024 characters of its own
 // stack without a bound and ends the process beyond them. A component with
@@ -213,7 +256,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLocal = 1024;
+    // Room for any path of ordinary length; kept small, since a frame
+    // beyond a page costs a stack probe on every call.
+    static constexpr std::size_t kLocal = MAX_PATH + 60;
     wchar_t m_Local[kLocal];  // not cleared: only what SetSize ends is read
     std::wstring m_Large;
     wchar_t* m_Data = m_Local;
@@ -251,8 +296,6 @@ bool LongForm(PathText& path) {
 // folding) with the variables already expanded, the long-name step only
 // where a short name can be and the system can take the path.
 wxString WxNormalised(const wxString& expanded, Shortcuts shortcuts) {
-    // A failed change to a drive's directory is logged by wxWidgets.
-    wxLogNull noLogging;
     constexpr int kNormaliseAll = 0xFF & ~wxPATH_NORM_CASE;
     int flags = kNormaliseAll & ~(wxPATH_NORM_ENV_VARS | wxPATH_NORM_LONG);
     if (shortcuts == Shortcuts::Keep) flags &= ~wxPATH_NORM_SHORTCUT;
@@ -316,7 +359,8 @@ bool IsDots(std::wstring_view component) {
 enum class Plain {
     No,          // the wxWidgets way
     System,      // GetFullPathNameW makes it full
-    AlreadyFull  // on a drive or share, backslashes only, no dots: full as it is
+    AlreadyFull  // on a drive or share, backslashes only, no dots: full as it
+                 // is, with any names (wxWidgets keeps them as written)
 };
 
 Plain ClassifyPath(std::wstring_view path) {
@@ -332,30 +376,38 @@ Plain ClassifyPath(std::wstring_view path) {
     } else if (IsSeparator(path[0])) {
         start = 1;
     }
-    bool changes = false;  // something the system's call would rewrite
+    bool changes = false;         // something the system's call would rewrite
+    bool systemRewrites = false;  // a name the system's call would strip
     for (std::size_t i = 0; i < start; ++i) changes = changes || path[i] == L'/';
     int components = 0;
     std::wstring_view last;
     while (start < path.size()) {
         std::size_t end = start;
-        for (; end < path.size() && !IsSeparator(path[end]); ++end) {
+        for (; end < path.size(); ++end) {
             const wchar_t c = path[end];
+            // Letters lie above ':'; of what matters there, only the backslash.
+            if (c > L':') {
+                if (c == L'\\') break;
+                continue;
+            }
+            if (c == L'/') break;
             if (c < 32 || c == L':') return Plain::No;
         }
         const std::wstring_view component = path.substr(start, end - start);
         if (component.empty()) return Plain::No;  // doubled separators
         const bool dots = IsDots(component);
         if (dots && (network || end == path.size())) return Plain::No;
-        if (!dots && (component.back() == L'.' || component.back() == L' ')) return Plain::No;
+        systemRewrites = systemRewrites || (!dots && (component.back() == L'.' || component.back() == L' '));
         changes = changes || dots || (end < path.size() && path[end] == L'/');
         ++components;
         last = component;
         start = end + 1;
     }
-    if ((network && components < 2) || MayNameDevice(last)) return Plain::No;
-    return qualified && !changes ? Plain::AlreadyFull : Plain::System;
-}
-// The system's full form of a plain path; false where it does not look as
+    if (network && components < 2) return Plain::No;
+    // Nothing to rewrite: the names stay as they are, whatever they are.
+    if (qualified && !changes) return Plain::AlreadyFull;
+    return systemRewrites || MayNameDevice(last) ? Plain::No : Plain::System;
+}// The system's full form of a plain path; false where it does not look as
 // wxWidgets would make it (the current directory on a network share).
 bool SystemFullPath(const wchar_t* path, PathText& full) {
     DWORD length = ::GetFullPathNameW(path, DWORD(full.Capacity()), full.Reserve(0), nullptr);
@@ -516,9 +568,9 @@ Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capaci
     }
     // The kept part may lie in the caller's buffer: it goes to its place
     // first, then the ".." before it (the base is no longer read).
-    if (!kept.empty()) std::wmemmove(dest + ups * 3, kept.data(), kept.size());
-    for (std::size_t i = 0; i < ups; ++i) std::wmemcpy(dest + i * 3, L"..\\", 3);
-    if (itself) std::wmemcpy(dest, L".\\", 2);
+    MoveText(dest + ups * 3, kept.data(), kept.size());
+    for (std::size_t i = 0; i < ups; ++i) MoveText(dest + i * 3, L"..\\", 3);
+    if (itself) MoveText(dest, L".\\", 2);
     dest[length] = L'\0';
     return Relative::Written;
 }
@@ -527,7 +579,6 @@ Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capaci
 // long form could pass what Wine's GetLongPathNameW holds is not made
 // relative (answer 0).
 bool WxRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
-    wxLogNull noLogging;
     wxFileName name(wxString(path), wxPATH_NATIVE);
     wxFileName baseName = wxFileName::DirName(wxString(base), wxPATH_NATIVE);
     const wxString cwd = wxGetCwd();
@@ -564,9 +615,13 @@ bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, w
 
 using namespace opal::fs;
 
-OPAL_FUNC(opal_char) opal_Path_DirectorySeparatorChar(void) { return kBackslash; }
+OPAL_FUNC(opal_char) opal_Path_DirectorySeparatorChar(void) {
+    return opal::Guarded(kBackslash, [] { return kBackslash; });
+}
 
-OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) { return kBackslashText; }
+OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) {
+    return opal::Guarded<const opal_char*>(kBackslashText, [] { return kBackslashText; });
+}
 
 OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
@@ -580,7 +635,7 @@ OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacit
             return 0;
         }
         // memmove: the path may be the caller's buffer itself.
-        if (dest != path) std::wmemmove(dest, path, length);
+        if (dest != path) MoveText(dest, path, length);
         if (add) dest[length] = kBackslash;
         dest[total] = L'\0';
         return 1;
@@ -629,7 +684,7 @@ OPAL_FUNC(int) opal_Path_GetFileNameWithoutExtension(const opal_char* path, unsi
 OPAL_FUNC(int) opal_Path_GetFileName(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        return Answer(CopyToBuffer(SplitName(path).parts.fileName, dest, capacity));
+        return Answer(CopyToBuffer(FileNameOf(path), dest, capacity));
     });
 }
 
@@ -660,10 +715,10 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
             return 0;
         }
         // memmove: the path may be the caller's buffer itself.
-        if (dest != kept.data()) std::wmemmove(dest, kept.data(), kept.size());
+        if (dest != kept.data()) MoveText(dest, kept.data(), kept.size());
         wchar_t* out = dest + kept.size();
         if (dot) *out++ = L'.';
-        std::wmemcpy(out, extension.data(), extension.size());
+        MoveText(out, extension.data(), extension.size());
         out[extension.size()] = L'\0';
         return 1;
     });
