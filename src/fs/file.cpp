@@ -2,6 +2,8 @@
 // calls. Each checks its arguments and answers 1 or 0; nothing is reported
 // (wxWidgets' logging is off from the library's load on).
 
+#include <windows.h>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -70,7 +72,17 @@ OPAL_FUNC(int) opal_Directory_CreateDirectory(const opal_char* path) {
 
 OPAL_FUNC(int) opal_Directory_GetCurrentDirectory(opal_char* dest, unsigned int capacity) {
     return opal::Guarded(0, [&] {
-        return Answer(CopyToBuffer(wxGetCwd(), dest, capacity));
+        // The system's own answer, which is what wxGetCwd gives here: no final
+        // separator except at a root. (wxGetCwd's string buffer may throw from
+        // its destructor when memory runs out, which would end the process.)
+        std::wstring current(MAX_PATH, L'\0');
+        DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+        if (length >= current.size()) {
+            current.resize(length);
+            length = ::GetCurrentDirectoryW(length, current.data());
+        }
+        current.resize(length < current.size() ? length : 0);
+        return Answer(CopyToBuffer(current, dest, capacity));
     });
 }
 

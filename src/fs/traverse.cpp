@@ -123,6 +123,25 @@ int TraverseDirectory(const opal_char* directory, void* user, opal_TraverseCallb
     return counter;
 }
 
+bool IsVolumeRoot(const std::wstring& full) {
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    std::size_t at = 0;
+    if (full.size() >= 2 && full[1] == L':') {
+        at = 2;  // X:
+    } else if (full.size() >= 2 && separator(full[0]) && separator(full[1])) {
+        // \\server\share, \\?\X:, \\.\device: two components after the prefix.
+        at = 2;
+        for (int component = 0; component < 2; ++component) {
+            while (at < full.size() && separator(full[at])) ++at;
+            while (at < full.size() && !separator(full[at])) ++at;
+        }
+    } else {
+        return false;
+    }
+    while (at < full.size() && separator(full[at])) ++at;
+    return at == full.size();
+}
+
 }  // namespace opal::fs
 
 OPAL_FUNC(int) opal_Directory_Traverse(const opal_char* directory, void* user, opal_TraverseCallback onFile,
@@ -145,6 +164,14 @@ OPAL_FUNC(int) opal_Directory_Delete(const opal_char* directory) {
         // what the caller named.
         std::wstring full = FullPath(directory, Shortcuts::Keep);
         if (full.empty() || full.size() >= kScratchPathCapacity) return 0;
+        // The root of a drive or share can never be removed itself, so the
+        // answer would be 0 whatever happened: its content is not emptied on
+        // the way. The system's own reading decides ("R:\." and, with the
+        // current directory at a root, "\\", "\" and "." all name it).
+        wchar_t canonical[2 * kScratchPathCapacity] = {};
+        const DWORD length = ::GetFullPathNameW(full.c_str(), 2 * kScratchPathCapacity, canonical, nullptr);
+        if (IsVolumeRoot(length > 0 && length < 2 * kScratchPathCapacity ? std::wstring(canonical, length) : full))
+            return 0;
 
         // Only an existing directory is deleted; a file, a shortcut or
         // nothing answers 0. A link given as the tree is removed as a link;

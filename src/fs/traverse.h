@@ -2,6 +2,8 @@
 // walks that must stay inside the tree they were given.
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 
 #include "opal/opal.h"
@@ -23,5 +25,9 @@ int TraverseDirectory(const opal_char* directory, void* user, opal_TraverseCallb
 
 // True when the path names a directory that is a link (reparse point).
 bool IsDirectoryLink(const wxString& path);
+
+// True for the full path of a drive or share root (C:\, \\server\share\,
+// \\?\C:\), which no delete may empty.
+bool IsVolumeRoot(const std::wstring& full);
 
 }  // namespace opal::fs

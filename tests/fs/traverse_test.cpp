@@ -426,4 +426,31 @@ TEST_F(LinkTest, DeleteNeverLeavesItsTree) {
     EXPECT_EQ(rootAnswer == 0, fstest::Exists(Path(L"rootlink")));
 }
 
+// A drive root is never emptied, however it is named. The tests' own drive
+// R: (made from the Linux side) names a scratch folder, so that a root that
+// were emptied could only cost that folder.
+TEST(DeleteTest, ARootIsNeverEmptied) {
+    if (std::getenv("OPAL_ROOT_FIXTURE") == nullptr) GTEST_SKIP() << "no drive of the tests' own";
+    const std::wstring root = L"R:\\";
+    ASSERT_TRUE(fstest::IsFile(root + L"kept.txt"));
+    EXPECT_EQ(0, opal_Directory_Delete(root.c_str()));
+    EXPECT_EQ(0, opal_Directory_Delete(L"R:"));
+    EXPECT_EQ(0, opal_Directory_Delete(L"R:/"));
+    {
+        fstest::CurrentDirectory onTheDrive(root);
+        wchar_t current[MAX_PATH] = {};
+        ::GetCurrentDirectoryW(MAX_PATH, current);
+        // "\\\\" and "\\" name the current drive's root: only tried there.
+        if (_wcsicmp(current, root.c_str()) == 0) {
+            EXPECT_EQ(0, opal_Directory_Delete(L"\\\\"));
+            EXPECT_EQ(0, opal_Directory_Delete(L"\\"));
+            EXPECT_EQ(0, opal_Directory_Delete(L"."));
+        } else {
+            ADD_FAILURE() << "the drive could not be made current";
+        }
+    }
+    EXPECT_TRUE(fstest::IsFile(root + L"kept.txt"));
+    EXPECT_TRUE(fstest::IsDir(root + L"sub"));
+}
+
 }  // namespace
