@@ -39,13 +39,3 @@ OPAL_FUNC(unsigned int) opal_GetCurrentThreadId(void) { return ::GetCurrentThrea
 OPAL_FUNC(void) opal_OutputDebugStringA(const char* text) { ::OutputDebugStringA(text ? text : ""); }
 
 OPAL_FUNC(void) opal_OutputDebugStringW(const opal_char* text) { ::OutputDebugStringW(text ? text : L""); }
-
-OPAL_FUNC(int) opal_Path_GetExecutablePath(opal_char* dest, unsigned int capacity) {
-    if (dest == nullptr || capacity == 0) return 0;
-    // The system writes the (possibly shortened) path straight into the
-    // caller's buffer; make sure a shortened one is terminated.
-    DWORD written = ::GetModuleFileNameW(nullptr, dest, capacity);
-    if (written == 0) return 0;
-    if (written >= capacity) dest[capacity - 1] = L'\0';
-    return 1;
-}

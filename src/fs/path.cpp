@@ -803,3 +803,16 @@ OPAL_FUNC(int) opal_PathCompactPath(void* hdc, const opal_char* path, unsigned i
         return Answer(CopyToBuffer(scratch.data(), opal_StrLenW(scratch.data()), dest, capacity));
     });
 }
+
+// The process's main executable, as the system names it (never this
+// library's own file): the one export that lets the system write into the
+// caller's buffer, so that a small capacity gives a shortened path.
+OPAL_FUNC(int) opal_Path_GetExecutablePath(opal_char* dest, unsigned int capacity) {
+    if (dest == nullptr || capacity == 0) return 0;
+    // The system writes the (possibly shortened) path straight into the
+    // caller's buffer; make sure a shortened one is terminated.
+    DWORD written = ::GetModuleFileNameW(nullptr, dest, capacity);
+    if (written == 0) return 0;
+    if (written >= capacity) dest[capacity - 1] = L'\0';
+    return 1;
+}
