@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/scratch.h"
+#include "support/test_kit.h"
 #include "opal/opal.h"
 #include "support/guarded_buffer.h"
 
@@ -142,8 +142,8 @@ std::vector<unsigned> Capacities(const BufferCall& c, const wchar_t* a, const wc
 class BadInput : public ::testing::Test {
 protected:
     // Everything relative lands in a scratch folder of the test.
-    fstest::ScratchDir scratch_;
-    fstest::CurrentDirectory cwd_{scratch_.path()};
+    opaltest::ScratchDir scratch_;
+    opaltest::CurrentDirectory cwd_{scratch_.path()};
 };
 
 TEST_F(BadInput, EveryBufferExportAnswersWithinItsCapacity) {
@@ -238,7 +238,7 @@ TEST_F(BadInput, ExportsThatChangeTheDiskStayInTheirFolder) {
         opal_File_Move(L"source", text, 0);
         opal_Directory_Delete(text);
     }
-    EXPECT_TRUE(fstest::IsDir(scratch_.path()));
+    EXPECT_TRUE(opaltest::DirExists(scratch_.path()));
 }
 
 // A seeded random round over the path operations, from the alphabet above

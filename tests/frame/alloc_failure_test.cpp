@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/scratch.h"
+#include "support/test_kit.h"
 #include "opal/opal.h"
 #include "opal/identity.h"
 #include "opal/resource_data_loader.h"
@@ -33,7 +33,7 @@ constexpr wchar_t kUntouched = L'#';
 // allocation is made to fail: the calls themselves allocate nothing of the
 // test's own.
 struct Scene {
-    fstest::ScratchDir dir;
+    opaltest::ScratchDir dir;
     const std::wstring file = dir / L"file.txt";
     const std::wstring moved = dir / L"moved.txt";
     const std::wstring tree = dir / L"tree";
@@ -71,16 +71,16 @@ struct Sweeper : OrvexTempFileManager {
 void NoPreparation(Scene&) {}
 
 void Tree(Scene& s) {
-    fstest::RemoveTree(s.tree);
+    opaltest::RemoveTree(s.tree);
     ::CreateDirectoryW(s.tree.c_str(), nullptr);
     ::CreateDirectoryW(s.treeSub.c_str(), nullptr);
-    fstest::WriteFile(s.treeFileA);
-    fstest::WriteFile(s.treeFileB);
+    opaltest::WriteTextFile(s.treeFileA);
+    opaltest::WriteTextFile(s.treeFileB);
 }
 
 void AFile(Scene& s) {
     ::DeleteFileW(s.moved.c_str());
-    fstest::WriteFile(s.file);
+    opaltest::WriteTextFile(s.file);
 }
 
 // The class interface answers as the flat one does; the constructor alone
@@ -139,7 +139,7 @@ const std::vector<ExportCall>& Calls() {
          0},
         {"opal_Directory_Exists", NoPreparation,
          [](Scene& s, wchar_t*) { return opal_Directory_Exists(s.dir.path().c_str()); }, 0},
-        {"opal_Directory_CreateDirectory", [](Scene& s) { fstest::RemoveTree(s.made); },
+        {"opal_Directory_CreateDirectory", [](Scene& s) { opaltest::RemoveTree(s.made); },
          [](Scene& s, wchar_t*) { return opal_Directory_CreateDirectory(s.madeDeeper.c_str()); }, 0},
         {"opal_Directory_GetCurrentDirectory", NoPreparation,
          [](Scene&, wchar_t* d) { return opal_Directory_GetCurrentDirectory(d, kCapacity); }, 0},

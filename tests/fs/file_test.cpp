@@ -7,20 +7,20 @@
 
 #include <string>
 
-#include "fs/scratch.h"
+#include "support/test_kit.h"
 #include "opal/opal.h"
 #include "support/guarded_buffer.h"
 
-using fstest::CurrentDirectory;
-using fstest::ScratchDir;
+using opaltest::CurrentDirectory;
+using opaltest::ScratchDir;
 
 namespace {
 
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fstest::WriteFile(dir / L"file.txt", "content");
-        fstest::MakeDir(dir / L"sub");
+        opaltest::WriteTextFile(dir / L"file.txt", "content");
+        opaltest::MakeDir(dir / L"sub");
     }
     ScratchDir dir;
 };
@@ -53,20 +53,20 @@ TEST_F(FileTest, DeleteRemovesOnlyFilesItMay) {
     EXPECT_EQ(0, opal_File_Delete(L""));
     EXPECT_EQ(0, opal_File_Delete((dir / L"missing").c_str()));
     EXPECT_EQ(0, opal_File_Delete((dir / L"sub").c_str()));
-    EXPECT_TRUE(fstest::IsDir(dir / L"sub"));
+    EXPECT_TRUE(opaltest::DirExists(dir / L"sub"));
 
-    fstest::WriteFile(dir / L"locked.txt");
-    fstest::SetAttributes(dir / L"locked.txt", FILE_ATTRIBUTE_READONLY);
+    opaltest::WriteTextFile(dir / L"locked.txt");
+    opaltest::SetAttributes(dir / L"locked.txt", FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(0, opal_File_Delete((dir / L"locked.txt").c_str()));
-    EXPECT_TRUE(fstest::IsFile(dir / L"locked.txt"));
+    EXPECT_TRUE(opaltest::FileExists(dir / L"locked.txt"));
 
-    fstest::WriteFile(dir / L"hidden.txt");
-    fstest::SetAttributes(dir / L"hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    opaltest::WriteTextFile(dir / L"hidden.txt");
+    opaltest::SetAttributes(dir / L"hidden.txt", FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(1, opal_File_Delete((dir / L"hidden.txt").c_str()));
-    EXPECT_FALSE(fstest::Exists(dir / L"hidden.txt"));
+    EXPECT_FALSE(opaltest::Exists(dir / L"hidden.txt"));
 
     EXPECT_EQ(1, opal_File_Delete((dir / L"file.txt").c_str()));
-    EXPECT_FALSE(fstest::Exists(dir / L"file.txt"));
+    EXPECT_FALSE(opaltest::Exists(dir / L"file.txt"));
 }
 
 TEST_F(FileTest, MoveRefusesWhatIsNotAFileToMove) {
@@ -83,84 +83,84 @@ TEST_F(FileTest, MoveRefusesWhatIsNotAFileToMove) {
     };
     for (opal_bool overwrite : {0, 1})
         for (const auto& c : cases) EXPECT_EQ(0, opal_File_Move(c.source, c.target, overwrite));
-    EXPECT_TRUE(fstest::IsDir(sub));
-    EXPECT_EQ("content", fstest::ReadFile(file));
-    EXPECT_FALSE(fstest::Exists(target));
+    EXPECT_TRUE(opaltest::DirExists(sub));
+    EXPECT_EQ("content", opaltest::ReadFileBytes(file));
+    EXPECT_FALSE(opaltest::Exists(target));
 }
 
 TEST_F(FileTest, MoveOntoAnExistingFileNeedsOverwrite) {
     const std::wstring source = dir / L"file.txt";
     const std::wstring target = dir / L"target.txt";
-    fstest::WriteFile(target, "old");
+    opaltest::WriteTextFile(target, "old");
 
     EXPECT_EQ(0, opal_File_Move(source.c_str(), target.c_str(), 0));
-    EXPECT_EQ("content", fstest::ReadFile(source));
-    EXPECT_EQ("old", fstest::ReadFile(target));
+    EXPECT_EQ("content", opaltest::ReadFileBytes(source));
+    EXPECT_EQ("old", opaltest::ReadFileBytes(target));
 
     // Any non-zero byte is true.
     EXPECT_EQ(1, opal_File_Move(source.c_str(), target.c_str(), 0x80));
-    EXPECT_FALSE(fstest::Exists(source));
-    EXPECT_EQ("content", fstest::ReadFile(target));
+    EXPECT_FALSE(opaltest::Exists(source));
+    EXPECT_EQ("content", opaltest::ReadFileBytes(target));
 }
 
 TEST_F(FileTest, MoveToANewName) {
     const std::wstring target = dir / L"sub\\moved.txt";
     EXPECT_EQ(1, opal_File_Move((dir / L"file.txt").c_str(), target.c_str(), 0));
-    EXPECT_FALSE(fstest::Exists(dir / L"file.txt"));
-    EXPECT_EQ("content", fstest::ReadFile(target));
+    EXPECT_FALSE(opaltest::Exists(dir / L"file.txt"));
+    EXPECT_EQ("content", opaltest::ReadFileBytes(target));
 }
 
 TEST_F(FileTest, MoveToAnotherVolume) {
     // The temporary folder lies in the prefix (C:), the test program on Z:.
-    ScratchDir other(fstest::ExecutableFolder());
+    ScratchDir other(L"other", opaltest::ExeFolder());
     ASSERT_NE(towupper(dir.path()[0]), towupper(other.path()[0])) << "need two volumes";
-    ASSERT_TRUE(fstest::IsDir(other.path()));
+    ASSERT_TRUE(opaltest::DirExists(other.path()));
 
     for (opal_bool overwrite : {0, 1}) {
         const std::wstring source = dir / L"file.txt";
         const std::wstring target = other / (L"moved" + std::to_wstring(overwrite) + L".txt");
-        fstest::WriteFile(source, "content");
+        opaltest::WriteTextFile(source, "content");
         EXPECT_EQ(1, opal_File_Move(source.c_str(), target.c_str(), overwrite));
-        EXPECT_FALSE(fstest::Exists(source));
-        EXPECT_EQ("content", fstest::ReadFile(target));
+        EXPECT_FALSE(opaltest::Exists(source));
+        EXPECT_EQ("content", opaltest::ReadFileBytes(target));
     }
     // Replacing a file on the other volume.
     const std::wstring target = other / L"moved0.txt";
-    fstest::WriteFile(dir / L"file.txt", "new");
+    opaltest::WriteTextFile(dir / L"file.txt", "new");
     EXPECT_EQ(0, opal_File_Move((dir / L"file.txt").c_str(), target.c_str(), 0));
-    EXPECT_EQ("content", fstest::ReadFile(target));
+    EXPECT_EQ("content", opaltest::ReadFileBytes(target));
     EXPECT_EQ(1, opal_File_Move((dir / L"file.txt").c_str(), target.c_str(), 1));
-    EXPECT_EQ("new", fstest::ReadFile(target));
-    EXPECT_FALSE(fstest::Exists(dir / L"file.txt"));
+    EXPECT_EQ("new", opaltest::ReadFileBytes(target));
+    EXPECT_FALSE(opaltest::Exists(dir / L"file.txt"));
 }
 
 TEST_F(FileTest, CreateDirectoryMakesEveryMissingLevel) {
-    fstest::MakeDir(dir / L"a");
+    opaltest::MakeDir(dir / L"a");
     const std::wstring deep = dir / L"a\\b\\c";
     EXPECT_EQ(1, opal_Directory_CreateDirectory(deep.c_str()));
-    EXPECT_TRUE(fstest::IsDir(deep));
+    EXPECT_TRUE(opaltest::DirExists(deep));
     // Again: it exists, nothing to create.
     EXPECT_EQ(1, opal_Directory_CreateDirectory(deep.c_str()));
     EXPECT_EQ(1, opal_Directory_CreateDirectory((deep + L"\\").c_str()));
-    EXPECT_EQ(2u, fstest::ListTree(dir / L"a").size());
+    EXPECT_EQ(2u, opaltest::ListTree(dir / L"a").size());
 }
 
 TEST_F(FileTest, CreateDirectoryResolvesDotDotFirst) {
     EXPECT_EQ(1, opal_Directory_CreateDirectory((dir / L"x\\..\\y").c_str()));
-    EXPECT_TRUE(fstest::IsDir(dir / L"y"));
-    EXPECT_FALSE(fstest::Exists(dir / L"x"));
+    EXPECT_TRUE(opaltest::DirExists(dir / L"y"));
+    EXPECT_FALSE(opaltest::Exists(dir / L"x"));
 }
 
 TEST_F(FileTest, CreateDirectoryThroughAFileFails) {
     EXPECT_EQ(0, opal_Directory_CreateDirectory((dir / L"file.txt\\inner").c_str()));
     EXPECT_EQ(0, opal_Directory_CreateDirectory((dir / L"file.txt").c_str()));
-    EXPECT_TRUE(fstest::IsFile(dir / L"file.txt"));
+    EXPECT_TRUE(opaltest::FileExists(dir / L"file.txt"));
 }
 
 TEST_F(FileTest, CreateDirectoryOfARelativePathUsesTheCurrentDirectory) {
     CurrentDirectory cwd(dir.path());
     EXPECT_EQ(1, opal_Directory_CreateDirectory(L"rel\\deeper"));
-    EXPECT_TRUE(fstest::IsDir(dir / L"rel\\deeper"));
+    EXPECT_TRUE(opaltest::DirExists(dir / L"rel\\deeper"));
 }
 
 TEST_F(FileTest, CreateDirectoryOfNothingNamesTheCurrentDirectory) {
@@ -168,7 +168,7 @@ TEST_F(FileTest, CreateDirectoryOfNothingNamesTheCurrentDirectory) {
     CurrentDirectory cwd(empty.path());
     EXPECT_EQ(1, opal_Directory_CreateDirectory(nullptr));
     EXPECT_EQ(1, opal_Directory_CreateDirectory(L""));
-    EXPECT_TRUE(fstest::ListTree(empty.path()).empty());
+    EXPECT_TRUE(opaltest::ListTree(empty.path()).empty());
 }
 
 TEST_F(FileTest, CreateDirectoryRefusesAPathTooLongForItsBuffer) {
@@ -180,12 +180,12 @@ TEST_F(FileTest, CreateDirectoryRefusesAPathTooLongForItsBuffer) {
     for (const std::wstring& path : {relative, absolute}) {
         EXPECT_EQ(0, opal_Directory_CreateDirectory(path.c_str())) << path.size();
     }
-    EXPECT_TRUE(fstest::ListTree(empty.path()).empty());
+    EXPECT_TRUE(opaltest::ListTree(empty.path()).empty());
 }
 
 TEST(CurrentDirectoryTest, GivesTheProcessCurrentDirectory) {
     ScratchDir dir;
-    fstest::MakeDir(dir / L"inner");
+    opaltest::MakeDir(dir / L"inner");
     struct Case {
         std::wstring set, expected;
     } cases[] = {

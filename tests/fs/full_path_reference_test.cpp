@@ -19,7 +19,7 @@
 #include <wx/utils.h>
 
 #include "fs/path.h"
-#include "fs/scratch.h"
+#include "support/test_kit.h"
 #include "opal/opal.h"
 
 namespace {
@@ -50,18 +50,18 @@ TEST(FullPathReference, AnswersAsTheWxWidgetsNormalisationDid) {
     // As in the library, whose start-up switches it off: wxWidgets' log
     // would show a failed change of directory in a message box.
     wxLogNull noLogging;
-    fstest::ScratchDir root;
+    opaltest::ScratchDir root;
     const std::wstring longDir = root / L"Long Folder Name";
-    fstest::MakeDir(longDir);
-    fstest::MakeDir(root / L"dir");
-    fstest::WriteFile(longDir + L"\\file.txt");
-    fstest::WriteFile(root / L"dir\\file.txt");
+    opaltest::MakeDir(longDir);
+    opaltest::MakeDir(root / L"dir");
+    opaltest::WriteTextFile(longDir + L"\\file.txt");
+    opaltest::WriteTextFile(root / L"dir\\file.txt");
     wchar_t shortPath[MAX_PATH] = L"";
     ::GetShortPathNameW(longDir.c_str(), shortPath, MAX_PATH);
     std::wstring shortName = shortPath;
     shortName = shortName.substr(shortName.find_last_of(L'\\') + 1);
     ::SetEnvironmentVariableW(L"OPAL_FP_DIR", L"dir");
-    fstest::CurrentDirectory cwd(root.path());
+    opaltest::CurrentDirectory cwd(root.path());
 
     const std::wstring noDrive = root.path().substr(2);
     std::wstring forward = root.path();

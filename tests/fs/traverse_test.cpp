@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "fs/scratch.h"
+#include "support/test_kit.h"
 #include "opal/opal.h"
 
-using fstest::CurrentDirectory;
-using fstest::ScratchDir;
+using opaltest::CurrentDirectory;
+using opaltest::ScratchDir;
 
 namespace {
 
@@ -73,13 +73,13 @@ void ExpectWalkOrder(const Recorder& r, const std::wstring& root) {
 // root: a.txt b.log README h.txt(hidden) d1\x.txt d1\inner\y.txt
 //       d1\inner\deep\ d2\z.txt hd\(hidden) hd\w.txt
 void BuildTree(const std::wstring& root) {
-    using fstest::Join;
-    for (const wchar_t* d : {L"d1", L"d1\\inner", L"d1\\inner\\deep", L"d2", L"hd"}) fstest::MakeDir(Join(root, d));
+    using opaltest::Join;
+    for (const wchar_t* d : {L"d1", L"d1\\inner", L"d1\\inner\\deep", L"d2", L"hd"}) opaltest::MakeDir(Join(root, d));
     for (const wchar_t* f : {L"a.txt", L"b.log", L"README", L"h.txt", L"d1\\x.txt", L"d1\\inner\\y.txt",
                              L"d2\\z.txt", L"hd\\w.txt"})
-        fstest::WriteFile(Join(root, f));
-    fstest::SetAttributes(Join(root, L"h.txt"), FILE_ATTRIBUTE_HIDDEN);
-    fstest::SetAttributes(Join(root, L"hd"), FILE_ATTRIBUTE_HIDDEN);
+        opaltest::WriteTextFile(Join(root, f));
+    opaltest::SetAttributes(Join(root, L"h.txt"), FILE_ATTRIBUTE_HIDDEN);
+    opaltest::SetAttributes(Join(root, L"hd"), FILE_ATTRIBUTE_HIDDEN);
 }
 
 
@@ -98,7 +98,7 @@ void MakeShortcut(const std::wstring& shortcut, const std::wstring& target) {
     link->Release();
     ::CoUninitialize();
     ASSERT_TRUE(made);
-    ASSERT_TRUE(fstest::IsFile(shortcut));
+    ASSERT_TRUE(opaltest::FileExists(shortcut));
 }
 
 class TraverseTest : public ::testing::Test {
@@ -209,7 +209,7 @@ TEST_F(TraverseTest, FileRefusedEndsThatDirectorysFilesOnly) {
 }
 
 TEST_F(TraverseTest, NothingToOpenCallsNothing) {
-    fstest::WriteFile(root / L"plain.txt");
+    opaltest::WriteTextFile(root / L"plain.txt");
     for (const std::wstring& path : {root / L"missing", root / L"plain.txt", std::wstring()}) {
         Recorder r;
         EXPECT_EQ(0, opal_Directory_Traverse(path.c_str(), &r, RecordFile, RecordDirectory, nullptr, 1, 1)) << path;
@@ -234,50 +234,50 @@ TEST(DeleteTest, RemovesWholeTreesWhateverTheGivenForm) {
         {parent / L"t3", forward},
     };
     for (const auto& c : cases) {
-        fstest::MakeDir(c.tree);
+        opaltest::MakeDir(c.tree);
         ASSERT_NO_FATAL_FAILURE(BuildTree(c.tree));
-        fstest::MakeDir(fstest::Join(c.tree, L"hd\\hidden-inside"));
-        fstest::WriteFile(fstest::Join(c.tree, L"hd\\hidden-inside\\.profile"));
-        fstest::SetAttributes(fstest::Join(c.tree, L"hd\\hidden-inside\\.profile"), FILE_ATTRIBUTE_HIDDEN);
+        opaltest::MakeDir(opaltest::Join(c.tree, L"hd\\hidden-inside"));
+        opaltest::WriteTextFile(opaltest::Join(c.tree, L"hd\\hidden-inside\\.profile"));
+        opaltest::SetAttributes(opaltest::Join(c.tree, L"hd\\hidden-inside\\.profile"), FILE_ATTRIBUTE_HIDDEN);
         EXPECT_EQ(1, opal_Directory_Delete(c.given.c_str())) << c.given;
-        EXPECT_FALSE(fstest::Exists(c.tree)) << c.given;
+        EXPECT_FALSE(opaltest::Exists(c.tree)) << c.given;
     }
-    fstest::MakeDir(parent / L"empty");
+    opaltest::MakeDir(parent / L"empty");
     EXPECT_EQ(1, opal_Directory_Delete((parent / L"empty").c_str()));
-    EXPECT_FALSE(fstest::Exists(parent / L"empty"));
-    EXPECT_TRUE(fstest::ListTree(parent.path()).empty());
+    EXPECT_FALSE(opaltest::Exists(parent / L"empty"));
+    EXPECT_TRUE(opaltest::ListTree(parent.path()).empty());
 }
 
 TEST(DeleteTest, ReadOnlyFileKeepsItsDirectoriesUpToTheTop) {
     ScratchDir root;
-    for (const wchar_t* d : {L"a", L"a\\b", L"a\\b\\c", L"other"}) fstest::MakeDir(root / d);
+    for (const wchar_t* d : {L"a", L"a\\b", L"a\\b\\c", L"other"}) opaltest::MakeDir(root / d);
     for (const wchar_t* f : {L"top.txt", L"a\\b\\ro.txt", L"a\\b\\c\\deep.txt", L"other\\o.txt"})
-        fstest::WriteFile(root / f);
-    fstest::SetAttributes(root / L"a\\b\\ro.txt", FILE_ATTRIBUTE_READONLY);
+        opaltest::WriteTextFile(root / f);
+    opaltest::SetAttributes(root / L"a\\b\\ro.txt", FILE_ATTRIBUTE_READONLY);
 
     EXPECT_EQ(0, opal_Directory_Delete(root.path().c_str()));
-    EXPECT_TRUE(fstest::IsFile(root / L"a\\b\\ro.txt"));
-    for (const std::wstring& d : {root / L"a\\b", root / L"a", root.path()}) EXPECT_TRUE(fstest::IsDir(d)) << d;
+    EXPECT_TRUE(opaltest::FileExists(root / L"a\\b\\ro.txt"));
+    for (const std::wstring& d : {root / L"a\\b", root / L"a", root.path()}) EXPECT_TRUE(opaltest::DirExists(d)) << d;
     // What holds no read-only file went.
-    EXPECT_FALSE(fstest::Exists(root / L"a\\b\\c"));
-    EXPECT_FALSE(fstest::Exists(root / L"other"));
+    EXPECT_FALSE(opaltest::Exists(root / L"a\\b\\c"));
+    EXPECT_FALSE(opaltest::Exists(root / L"other"));
 }
 
 TEST(DeleteTest, RelativePathIsBelowTheCurrentDirectory) {
     ScratchDir cwdDir;
-    fstest::MakeDir(cwdDir / L"victim");
-    fstest::WriteFile(cwdDir / L"victim\\v.txt");
-    fstest::WriteFile(cwdDir / L"keep.txt");
+    opaltest::MakeDir(cwdDir / L"victim");
+    opaltest::WriteTextFile(cwdDir / L"victim\\v.txt");
+    opaltest::WriteTextFile(cwdDir / L"keep.txt");
     CurrentDirectory cwd(cwdDir.path());
     EXPECT_EQ(1, opal_Directory_Delete(L"victim"));
-    EXPECT_EQ(std::vector<std::wstring>{L"keep.txt"}, fstest::ListTree(cwdDir.path()));
+    EXPECT_EQ(std::vector<std::wstring>{L"keep.txt"}, opaltest::ListTree(cwdDir.path()));
 }
 
 TEST(DeleteTest, FileOrNothingIsNotDeleted) {
     ScratchDir dir;
-    fstest::WriteFile(dir / L"plain.txt");
+    opaltest::WriteTextFile(dir / L"plain.txt");
     EXPECT_EQ(0, opal_Directory_Delete((dir / L"plain.txt").c_str()));
-    EXPECT_TRUE(fstest::IsFile(dir / L"plain.txt"));
+    EXPECT_TRUE(opaltest::FileExists(dir / L"plain.txt"));
     EXPECT_EQ(0, opal_Directory_Delete((dir / L"missing").c_str()));
 }
 
@@ -285,10 +285,10 @@ TEST(DeleteTest, AShortcutIsNeverGoneThrough) {
     // A shortcut to a full directory: the delete and the walk see a file,
     // answer 0 and leave both the shortcut and its target as they were.
     ScratchDir dir;
-    fstest::MakeDir(dir / L"target");
+    opaltest::MakeDir(dir / L"target");
     ASSERT_NO_FATAL_FAILURE(BuildTree(dir / L"target"));
     ASSERT_NO_FATAL_FAILURE(MakeShortcut(dir / L"target.lnk", dir / L"target"));
-    const auto before = fstest::ListTree(dir.path());
+    const auto before = opaltest::ListTree(dir.path());
 
     wchar_t full[MAX_PATH] = L"";
     ASSERT_EQ(1, opal_Path_GetFullPath((dir / L"target.lnk").c_str(), MAX_PATH, full));
@@ -300,12 +300,12 @@ TEST(DeleteTest, AShortcutIsNeverGoneThrough) {
         EXPECT_EQ(0, opal_Directory_Traverse(given.c_str(), &r, RecordFile, RecordDirectory, nullptr, 1, 1)) << given;
         EXPECT_TRUE(r.seen.empty()) << given;
         EXPECT_EQ(0, opal_Directory_CreateDirectory(given.c_str())) << given;
-        EXPECT_EQ(before, fstest::ListTree(dir.path())) << given;
+        EXPECT_EQ(before, opaltest::ListTree(dir.path())) << given;
     }
     // Relative to the current directory, too.
     CurrentDirectory cwd(dir.path());
     EXPECT_EQ(0, opal_Directory_Delete(L"target.lnk"));
-    EXPECT_EQ(before, fstest::ListTree(dir.path()));
+    EXPECT_EQ(before, opaltest::ListTree(dir.path()));
 }
 
 TEST(DeleteTest, NeverFallsBackOnTheCurrentDirectory) {
@@ -327,14 +327,14 @@ TEST(DeleteTest, NeverFallsBackOnTheCurrentDirectory) {
         // A current directory full of files: a delete that took it for the
         // given path would empty it.
         ScratchDir full;
-        fstest::MakeDir(full / L"sub");
-        for (const wchar_t* f : {L"one.txt", L"two", L"sub\\three.txt"}) fstest::WriteFile(full / f);
-        const auto before = fstest::ListTree(full.path());
+        opaltest::MakeDir(full / L"sub");
+        for (const wchar_t* f : {L"one.txt", L"two", L"sub\\three.txt"}) opaltest::WriteTextFile(full / f);
+        const auto before = opaltest::ListTree(full.path());
         CurrentDirectory cwd(full.path());
 
         const auto path = c.path(full.path());
         EXPECT_EQ(0, opal_Directory_Delete(path ? path->c_str() : nullptr)) << c.what;
-        EXPECT_EQ(before, fstest::ListTree(full.path())) << c.what;
+        EXPECT_EQ(before, opaltest::ListTree(full.path())) << c.what;
     }
 }
 
@@ -342,27 +342,27 @@ TEST(DeleteTest, LargeTreeLeavesNothing) {
     // 40 directories holding 49 each: 2,000 directories, 10 files in each.
     ScratchDir parent;
     const std::wstring root = parent / L"big";
-    fstest::MakeDir(root);
+    opaltest::MakeDir(root);
     int directories = 0, files = 0;
     auto fill = [&](const std::wstring& dir) {
         ++directories;
-        for (int f = 0; f < 10; ++f, ++files) fstest::WriteFile(fstest::Join(dir, L"f" + std::to_wstring(f) + L".dat"));
+        for (int f = 0; f < 10; ++f, ++files) opaltest::WriteTextFile(opaltest::Join(dir, L"f" + std::to_wstring(f) + L".dat"));
     };
     for (int i = 0; i < 40; ++i) {
-        const std::wstring top = fstest::Join(root, L"d" + std::to_wstring(i));
-        fstest::MakeDir(top);
+        const std::wstring top = opaltest::Join(root, L"d" + std::to_wstring(i));
+        opaltest::MakeDir(top);
         fill(top);
         for (int j = 0; j < 49; ++j) {
-            const std::wstring inner = fstest::Join(top, L"e" + std::to_wstring(j));
-            fstest::MakeDir(inner);
+            const std::wstring inner = opaltest::Join(top, L"e" + std::to_wstring(j));
+            opaltest::MakeDir(inner);
             fill(inner);
         }
     }
     ASSERT_EQ(2000, directories);
     ASSERT_EQ(20000, files);
     EXPECT_EQ(1, opal_Directory_Delete(root.c_str()));
-    EXPECT_FALSE(fstest::Exists(root));
-    EXPECT_TRUE(fstest::ListTree(parent.path()).empty());
+    EXPECT_FALSE(opaltest::Exists(root));
+    EXPECT_TRUE(opaltest::ListTree(parent.path()).empty());
 }
 
 // ---- Links inside a tree --------------------------------------------------
@@ -379,21 +379,21 @@ protected:
         const char* where = std::getenv("OPAL_FS_LINK_FIXTURE");
         if (where == nullptr) GTEST_SKIP() << "OPAL_FS_LINK_FIXTURE unset: run through ctest";
         for (const char* c = where; *c; ++c) fixture += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-        ASSERT_TRUE(fstest::IsDir(fixture)) << "the link fixture was not made";
+        ASSERT_TRUE(opaltest::DirExists(fixture)) << "the link fixture was not made";
         for (const wchar_t* link : {L"tree\\link", L"tree\\sub\\abslink", L"rootlink"}) {
-            const DWORD a = fstest::Attributes(Path(link));
+            const DWORD a = opaltest::Attributes(Path(link));
             ASSERT_NE(INVALID_FILE_ATTRIBUTES, a);
             ASSERT_EQ(DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
                       a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
                 << "not a directory link: " << link;
         }
     }
-    std::wstring Path(const wchar_t* relative) const { return fstest::Join(fixture, relative); }
+    std::wstring Path(const wchar_t* relative) const { return opaltest::Join(fixture, relative); }
     void ExpectOutsideWhole() const {
         EXPECT_EQ(std::vector<std::wstring>({L"README", L"deep\\", L"deep\\o2.txt", L"o1.txt"}), Sorted(L"outside"));
     }
     std::vector<std::wstring> Sorted(const wchar_t* relative) const {
-        auto names = fstest::ListTree(Path(relative));
+        auto names = opaltest::ListTree(Path(relative));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -415,7 +415,7 @@ TEST_F(LinkTest, DeleteNeverLeavesItsTree) {
     // A link goes as a link where the system can remove one; where it
     // cannot, it stays and so does the tree, with the answer 0.
     if (answer == 1) {
-        EXPECT_FALSE(fstest::Exists(Path(L"tree")));
+        EXPECT_FALSE(opaltest::Exists(Path(L"tree")));
     } else {
         EXPECT_EQ(0, answer);
         EXPECT_EQ(std::vector<std::wstring>({L"link\\", L"sub\\", L"sub\\abslink\\"}), Sorted(L"tree"));
@@ -423,7 +423,7 @@ TEST_F(LinkTest, DeleteNeverLeavesItsTree) {
 
     const int rootAnswer = opal_Directory_Delete(Path(L"rootlink").c_str());
     ExpectOutsideWhole();
-    EXPECT_EQ(rootAnswer == 0, fstest::Exists(Path(L"rootlink")));
+    EXPECT_EQ(rootAnswer == 0, opaltest::Exists(Path(L"rootlink")));
 }
 
 // A drive root is never emptied, however it is named. The tests' own drive
@@ -432,12 +432,12 @@ TEST_F(LinkTest, DeleteNeverLeavesItsTree) {
 TEST(DeleteTest, ARootIsNeverEmptied) {
     if (std::getenv("OPAL_ROOT_FIXTURE") == nullptr) GTEST_SKIP() << "no drive of the tests' own";
     const std::wstring root = L"R:\\";
-    ASSERT_TRUE(fstest::IsFile(root + L"kept.txt"));
+    ASSERT_TRUE(opaltest::FileExists(root + L"kept.txt"));
     EXPECT_EQ(0, opal_Directory_Delete(root.c_str()));
     EXPECT_EQ(0, opal_Directory_Delete(L"R:"));
     EXPECT_EQ(0, opal_Directory_Delete(L"R:/"));
     {
-        fstest::CurrentDirectory onTheDrive(root);
+        opaltest::CurrentDirectory onTheDrive(root);
         wchar_t current[MAX_PATH] = {};
         ::GetCurrentDirectoryW(MAX_PATH, current);
         // "\\\\" and "\\" name the current drive's root: only tried there.
@@ -449,8 +449,8 @@ TEST(DeleteTest, ARootIsNeverEmptied) {
             ADD_FAILURE() << "the drive could not be made current";
         }
     }
-    EXPECT_TRUE(fstest::IsFile(root + L"kept.txt"));
-    EXPECT_TRUE(fstest::IsDir(root + L"sub"));
+    EXPECT_TRUE(opaltest::FileExists(root + L"kept.txt"));
+    EXPECT_TRUE(opaltest::DirExists(root + L"sub"));
 }
 
 }  // namespace

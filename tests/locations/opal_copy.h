@@ -10,7 +10,7 @@
 #include <string>
 
 #include "opal/opal.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace opaltest {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "opal/resource_data_loader.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "locations/opal_copy.h"
 #include "opal/opal.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "opal/opal.h"
-#include "temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace opaltest {
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "opal/temp_file_manager.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace {
 

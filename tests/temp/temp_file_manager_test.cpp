@@ -26,7 +26,7 @@
 #include "opal/opal.h"
 #include "opal/temp_file_manager.h"
 #include "support/guarded_buffer.h"
-#include "temp_test_support.h"
+#include "support/test_kit.h"
 
 using orvex::pal::OrvexTempFileManager;
 using namespace opaltest;

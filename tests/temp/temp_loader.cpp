@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace {
 

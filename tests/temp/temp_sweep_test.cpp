@@ -14,7 +14,7 @@
 
 #include "log_capture.h"
 #include "opal/temp_file_manager.h"
-#include "temp_test_support.h"
+#include "support/test_kit.h"
 
 using namespace opaltest;
 

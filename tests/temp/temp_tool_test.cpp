@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_test_support.h"
+#include "support/test_kit.h"
 
 using namespace opaltest;
 

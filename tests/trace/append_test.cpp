@@ -20,10 +20,10 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 
 TEST(ConcurrentAppend, EightProcessesLoseAndTearNoRecord) {
     const std::wstring log = tracetest::NewPath(L"shared");
-    std::vector<std::unique_ptr<tracetest::ChildProcess>> children;
+    std::vector<std::unique_ptr<opaltest::ChildProcess>> children;
     std::vector<HANDLE> handles;
     for (int p = 0; p < kProcesses; ++p) {
-        children.push_back(std::make_unique<tracetest::ChildProcess>(
+        children.push_back(std::make_unique<opaltest::ChildProcess>(
             tracetest::ChildProgram(),
             std::vector<std::wstring>{L"append", log, std::to_wstring(p), std::to_wstring(kRecords)}));
         ASSERT_TRUE(children.back()->started());
@@ -37,7 +37,7 @@ TEST(ConcurrentAppend, EightProcessesLoseAndTearNoRecord) {
         EXPECT_EQ(0u, code);
     }
 
-    const std::string bytes = tracetest::ReadBytes(log);
+    const std::string bytes = opaltest::ReadFileBytes(log);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ("\r\n", bytes.substr(0, 2));
     EXPECT_NE("\r\n", bytes.substr(bytes.size() - 2)) << "no line break after the last record";

@@ -32,9 +32,9 @@ class ErrorStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         log_ = tracetest::NewPath(L"error-state");
-        tracetest::WriteBytes(log_, "");
+        opaltest::WriteTextFile(log_, "");
         errors_ = tracetest::NewPath(L"error-state-script", L".txt");
-        tracetest::WriteBytes(errors_, "");
+        opaltest::WriteTextFile(errors_, "");
         registry_.SetText(L"DetailsFile", tracetest::NewPath(L"error-state-details"));
         registry_.SetText(L"Except_Handler", L"");
         registry_.SetNumber(tracetest::TracerRegistry::PidValue(), 0);
@@ -92,7 +92,7 @@ const std::vector<Writer>& Writers() {
 
 TEST_F(ErrorStateTest, EveryWriterLeavesTheCallersErrorsToTheLogFile) {
     for (const Writer& writer : Writers()) Check(writer, kOutputLogFile);
-    EXPECT_NE(std::string::npos, tracetest::ReadBytes(log_).find("before ? after"))
+    EXPECT_NE(std::string::npos, opaltest::ReadFileBytes(log_).find("before ? after"))
         << "the records were written, with '?' for the character";
 }
 

@@ -112,7 +112,7 @@ TEST(LevelOff, ADecisionAllocatesFormatsAndCallsNothing) {
     EveryDecision(module.tracer());
     EXPECT_EQ(0, g_allocations.load() - allocationsBefore);
     EXPECT_EQ(0, g_calls.load() - callsBefore);
-    EXPECT_FALSE(tracetest::Exists(log));
+    EXPECT_FALSE(opaltest::Exists(log));
 }
 
 }  // namespace

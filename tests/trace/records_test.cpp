@@ -23,7 +23,7 @@ using orvex::trace::DurationWatch;
 using orvex::trace::kOutputConsole;
 using orvex::trace::kOutputLogFile;
 using orvex::trace::ScopeTrace;
-using tracetest::ReadBytes;
+using opaltest::ReadFileBytes;
 using tracetest::ScratchTracer;
 
 // The tick count and the local time as the test sets them.
@@ -55,7 +55,7 @@ protected:
         module_ = std::make_unique<tracetest::ScratchModuleTracer>(level, mode, log_);
     }
     orvex::trace::Tracer& tracer() { return orvex::trace::ModuleTracer(); }
-    std::string Log() const { return ReadBytes(log_); }
+    std::string Log() const { return ReadFileBytes(log_); }
 
     FakeClock clock_;
     std::wstring log_;
@@ -151,7 +151,7 @@ TEST_F(RecordsTest, ExceptionRecordNamesTheExecutable) {
 
 TEST_F(RecordsTest, WhichRecordsEachLevelWrites) {
     const std::wstring file = tracetest::NewPath(L"block", L".txt");
-    tracetest::WriteBytes(file, "line\n");
+    opaltest::WriteTextFile(file, "line\n");
     struct Case {
         std::int32_t level;
         bool scope, watch, exception, fileBlockAt4;
@@ -175,7 +175,7 @@ TEST_F(RecordsTest, WhichRecordsEachLevelWrites) {
 TEST_F(RecordsTest, FileBlockCopiesTheFileBetweenItsTags) {
     Trace(3);
     const std::wstring twoLines = tracetest::NewPath(L"two", L".txt");
-    tracetest::WriteBytes(twoLines, "a\r\nb\r\n");
+    opaltest::WriteTextFile(twoLines, "a\r\nb\r\n");
     tracer().WriteFileBlock(L"settings", twoLines.c_str(), 3);
     EXPECT_EQ("\r\n< settings>\r\na\r\n\r\nb\r\n\r\n</settings>", Log());
 
@@ -190,7 +190,7 @@ TEST_F(RecordsTest, FileBlockCopiesTheFileBetweenItsTags) {
     for (const auto& c : cases) {
         Trace(3);
         const std::wstring file = tracetest::NewPath(L"case", L".txt");
-        if (c.content) tracetest::WriteBytes(file, c.content);
+        if (c.content) opaltest::WriteTextFile(file, c.content);
         tracer().WriteFileBlock(L"settings", file.c_str(), 3);
         EXPECT_EQ(c.log, Log()) << (c.content ? c.content : "(no file)");
     }

@@ -19,7 +19,7 @@
 namespace {
 
 using orvex::trace::kOutputLogFile;
-using tracetest::ReadBytes;
+using opaltest::ReadFileBytes;
 using tracetest::ScratchTracer;
 using tracetest::TracerRegistry;
 
@@ -99,7 +99,7 @@ protected:
     std::wstring NewErrorFile(const std::wstring& folder, const std::string& content) {
         ::CreateDirectoryW(folder.c_str(), nullptr);
         const std::wstring path = folder + L"\\err" + std::to_wstring(++files_) + L".txt";
-        tracetest::WriteBytes(path, content);
+        opaltest::WriteTextFile(path, content);
         return path;
     }
 
@@ -116,7 +116,7 @@ TEST_F(ScriptTest, ErrorEntryLines) {
     scratch.tracer.SetScriptFile(L"a.scr");
     scratch.tracer.SetCommandName(L"Open");
     orvex::trace::WriteScriptError(&scratch.tracer, L"Bad value %d", 7);
-    EXPECT_EQ("\r\n\r\nScript file name: 'a.scr'.\r\nCommand name: 'Open'.\r\nBad value 7", ReadBytes(file));
+    EXPECT_EQ("\r\n\r\nScript file name: 'a.scr'.\r\nCommand name: 'Open'.\r\nBad value 7", ReadFileBytes(file));
 
     const std::wstring bare = tracetest::NewPath(L"err", L".txt");
     scratch.tracer.SetScriptErrorFile(bare.c_str());
@@ -125,7 +125,7 @@ TEST_F(ScriptTest, ErrorEntryLines) {
     orvex::trace::WriteScriptError(&scratch.tracer, L"Bad value %d", 7);
     orvex::trace::AppendScriptError(&scratch.tracer, L"note %ls", L"n");
     scratch.tracer.AppendScriptErrorText(L"text");
-    EXPECT_EQ("\r\nBad value 7\r\nnote n\r\ntext", ReadBytes(bare));
+    EXPECT_EQ("\r\nBad value 7\r\nnote n\r\ntext", ReadFileBytes(bare));
 }
 
 TEST_F(ScriptTest, NoErrorFileNoEntries) {
@@ -139,7 +139,7 @@ TEST_F(ScriptTest, NoErrorFileNoEntries) {
     const std::wstring missing = tracetest::NewPath(L"missing", L".txt");
     scratch.tracer.SetScriptErrorFile(missing.c_str());
     scratch.tracer.StopScriptProcessing();
-    EXPECT_FALSE(tracetest::Exists(missing));
+    EXPECT_FALSE(opaltest::Exists(missing));
     EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue()));
 }
 
@@ -169,12 +169,12 @@ TEST_F(ScriptTest, ScriptProcessorRecords) {
     const std::wstring log = tracetest::NewPath(L"processor");
     ScratchTracer scratch(3, kOutputLogFile, log);
     orvex::trace::WriteScriptProcessor(&scratch.tracer, L"step %d", 4);
-    EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadBytes(log));
+    EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadFileBytes(log));
     for (std::int32_t level : {4, 2, 0}) {
         scratch.tracer.SetLevel(level);
         orvex::trace::WriteScriptProcessor(&scratch.tracer, L"not at %d", level);
     }
-    EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadBytes(log));
+    EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadFileBytes(log));
 }
 
 TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
@@ -182,7 +182,7 @@ TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
     const std::wstring spaced = NewErrorFile(tracetest::TestFolder() + L"\\My Files", "first error");
     scratch.tracer.SetScriptErrorFile(spaced.c_str());
     scratch.tracer.StopScriptProcessing();
-    EXPECT_EQ("first error\r\n\r\nStop script processing.", ReadBytes(spaced));
+    EXPECT_EQ("first error\r\n\r\nStop script processing.", ReadFileBytes(spaced));
 
     HANDLE viewer = Viewer();
     ASSERT_NE(nullptr, viewer) << "no viewer id stored";
@@ -234,10 +234,10 @@ TEST_F(ScriptTest, ViewerCommandLineMustFit259Characters) {
     for (std::size_t length : {248u, 247u}) {
         const std::wstring path = folder + L"\\" + std::wstring(length - folder.size() - 5, L'L') + L".txt";
         ASSERT_EQ(length, path.size());
-        tracetest::WriteBytes(path, "");
+        opaltest::WriteTextFile(path, "");
         scratch.tracer.SetScriptErrorFile(path.c_str());
         scratch.tracer.StopScriptProcessing();
-        EXPECT_EQ("\r\n\r\nStop script processing.", ReadBytes(path)) << length;
+        EXPECT_EQ("\r\n\r\nStop script processing.", ReadFileBytes(path)) << length;
         HANDLE viewer = Viewer();
         if (length == 248) {
             EXPECT_EQ(nullptr, viewer) << "a viewer was started for a line of 260 characters";
@@ -253,7 +253,7 @@ TEST_F(ScriptTest, IdsThatAreNotTheViewerCloseNothing) {
     ScratchTracer scratch;
     // A running process with a window whose image is not Notepad: the
     // viewer has ended and its id been reused.
-    tracetest::ChildProcess other(tracetest::ChildProgram(), {L"window"});
+    opaltest::ChildProcess other(tracetest::ChildProgram(), {L"window"});
     ASSERT_TRUE(other.started());
     HWND window = AwaitWindow(other.handle(), other.id());
     ASSERT_NE(nullptr, window);

@@ -130,7 +130,7 @@ TEST_F(TracerRegistryTest, NewBlockTakesTheLogValueNamedAfterTheExecutable) {
     expected.Flag = 1;
     log.copy(expected.LogFile, log.size());
     EXPECT_EQ(0, std::memcmp(&expected, tracer.GetBlock(), sizeof(expected)));
-    EXPECT_FALSE(tracetest::Exists(log)) << "the set-up does not create the log";
+    EXPECT_FALSE(opaltest::Exists(log)) << "the set-up does not create the log";
 }
 
 TEST_F(TracerRegistryTest, LogValueLongerThan259CharactersIsNotTaken) {
@@ -178,7 +178,7 @@ TEST_F(TracerRegistryTest, SecondAttachInTheSameProcessChangesNothing) {
 
 TEST_F(TracerRegistryTest, SectionThatExistsAlreadyIsUsedAsFound) {
     const std::wstring log = tracetest::NewPath(L"old");
-    tracetest::WriteBytes(log, "old records");
+    opaltest::WriteTextFile(log, "old records");
     SetAllTimes(log, Ago(4));
     registry_.SetText(TracerRegistry::LogValue(), log);
 
@@ -195,7 +195,7 @@ TEST_F(TracerRegistryTest, SectionThatExistsAlreadyIsUsedAsFound) {
         ASSERT_NE(nullptr, tracer.GetBlock());
         EXPECT_EQ(0, std::memcmp(before.data(), tracer.GetBlock(), before.size()));
     }
-    EXPECT_EQ("old records", tracetest::ReadBytes(log)) << "no ageing for a block that exists";
+    EXPECT_EQ("old records", opaltest::ReadFileBytes(log)) << "no ageing for a block that exists";
     ::UnmapViewOfFile(raw);
     ::CloseHandle(section);
 }
@@ -232,16 +232,16 @@ TEST_F(TracerRegistryTest, LogAgeingAtCreation) {
     } const cases[] = {{4, true}, {1, false}};
     for (const auto& c : cases) {
         const std::wstring log = tracetest::NewPath(L"aged");
-        tracetest::WriteBytes(log, "\r\nrecord one\r\nrecord two");
+        opaltest::WriteTextFile(log, "\r\nrecord one\r\nrecord two");
         SetAllTimes(log, Ago(c.days));
         registry_.SetText(TracerRegistry::LogValue(), log);
         ScratchTracer scratch;
         EXPECT_EQ(3, scratch.block().Level);
         if (c.emptied) {
-            EXPECT_EQ("", tracetest::ReadBytes(log)) << c.days;
+            EXPECT_EQ("", opaltest::ReadFileBytes(log)) << c.days;
             EXPECT_LE(CreationAge(log), 1u) << "a new period starts now";
         } else {
-            EXPECT_EQ("\r\nrecord one\r\nrecord two", tracetest::ReadBytes(log)) << c.days;
+            EXPECT_EQ("\r\nrecord one\r\nrecord two", opaltest::ReadFileBytes(log)) << c.days;
             EXPECT_GT(CreationAge(log), 100u);
         }
     }
@@ -310,7 +310,7 @@ TEST(TracerBlockSetters, AfterDetachEveryAccessorAnswersFalse) {
     scratch.tracer.Reload();
     scratch.tracer.WriteLog(L"nothing");
     orvex::trace::WriteErrorReport(&scratch.tracer, L"nothing %d", 1);
-    EXPECT_FALSE(tracetest::Exists(log));
+    EXPECT_FALSE(opaltest::Exists(log));
     scratch.tracer.Detach();  // twice is harmless
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using orvex::trace::kOutputConsole;
 using orvex::trace::kOutputLogFile;
-using tracetest::ReadBytes;
+using opaltest::ReadFileBytes;
 using tracetest::ScratchTracer;
 using tracetest::TracerRegistry;
 
@@ -26,9 +26,9 @@ TEST(LogFile, RecordsStandAfterALineBreakInTextMode) {
     const std::wstring log = tracetest::NewPath(L"v");
     ScratchTracer scratch(3, kOutputLogFile, log);
     scratch.tracer.WriteLog(L"a");
-    EXPECT_EQ("\r\na", ReadBytes(log)) << "created by the first record";
+    EXPECT_EQ("\r\na", ReadFileBytes(log)) << "created by the first record";
     scratch.tracer.WriteLog(L"b");
-    EXPECT_EQ("\r\na\r\nb", ReadBytes(log));
+    EXPECT_EQ("\r\na\r\nb", ReadFileBytes(log));
 
     // Line feeds inside a record are stored as CR LF; the text is converted
     // under the runtime's locale ("C": one byte up to U+00FF), and what the
@@ -37,7 +37,7 @@ TEST(LogFile, RecordsStandAfterALineBreakInTextMode) {
     scratch.tracer.WriteLog(L"caf\u00e9 \u20ac end");
     scratch.tracer.WriteLog(L"");
     scratch.tracer.WriteLog(nullptr);
-    EXPECT_EQ("\r\na\r\nb\r\ntwo\r\nlines\r\ncaf\xe9 ? end\r\n", ReadBytes(log));
+    EXPECT_EQ("\r\na\r\nb\r\ntwo\r\nlines\r\ncaf\xe9 ? end\r\n", ReadFileBytes(log));
 }
 
 TEST(LogFile, OutputModeChoosesBetweenLogFileAndConsole) {
@@ -50,7 +50,7 @@ TEST(LogFile, OutputModeChoosesBetweenLogFileAndConsole) {
         ScratchTracer scratch(3, c.mode, log);
         scratch.tracer.WriteLog(L"x");
         scratch.tracer.WriteLogAt(L"y", 1);
-        EXPECT_EQ(c.written, tracetest::Exists(log)) << "mode " << c.mode;
+        EXPECT_EQ(c.written, opaltest::Exists(log)) << "mode " << c.mode;
     }
 }
 
@@ -61,14 +61,14 @@ TEST(LogFile, NoLogFileOrAMissingFolderWritesNothing) {
     const std::wstring folder = tracetest::TestFolder() + L"\\missing";
     ScratchTracer scratch(3, kOutputLogFile, folder + L"\\v.log");
     scratch.tracer.WriteLog(L"x");
-    EXPECT_FALSE(tracetest::Exists(folder));
+    EXPECT_FALSE(opaltest::Exists(folder));
 
     // A path field without its terminator (written by somebody else) is no path.
     const std::wstring log = tracetest::NewPath(L"unterminated");
     ScratchTracer bad(3, kOutputLogFile, log);
     for (auto& unit : bad.block().LogFile) unit = L'z';
     bad.tracer.WriteLog(L"x");
-    EXPECT_FALSE(tracetest::Exists(log));
+    EXPECT_FALSE(opaltest::Exists(log));
 }
 
 TEST(LogFile, WriteLogAtFollowsTheLevelTable) {
@@ -77,7 +77,7 @@ TEST(LogFile, WriteLogAtFollowsTheLevelTable) {
             const std::wstring log = tracetest::NewPath(L"level");
             ScratchTracer scratch(level, kOutputLogFile, log);
             scratch.tracer.WriteLogAt(L"m", message);
-            EXPECT_EQ(orvex::trace::LevelPasses(level, message), tracetest::Exists(log))
+            EXPECT_EQ(orvex::trace::LevelPasses(level, message), opaltest::Exists(log))
                 << "Level " << level << " message " << message;
         }
     }
@@ -104,7 +104,7 @@ TEST(Console, PrintsInMode3OnlyWithALineBreak) {
     // after switching to mode 2, do not appear. Then PrintConsoleAt goes
     // through the level table.
     std::string out;
-    ASSERT_EQ(0, tracetest::Run(tracetest::ChildProgram(), {L"console"}, &out));
+    ASSERT_EQ(0, opaltest::Run(tracetest::ChildProgram(), {L"console"}, &out));
     std::string expected = "console one\r\nconsole two\r\n";
     for (const auto& line : LevelTableLines()) expected += line + "\r\n";
     EXPECT_EQ(expected, out);
@@ -112,14 +112,14 @@ TEST(Console, PrintsInMode3OnlyWithALineBreak) {
 
 TEST(Console, ALineGoesOutWholeWithAQuestionMarkForWhatTheLocaleCannotConvert) {
     std::string out;
-    ASSERT_EQ(0, tracetest::Run(tracetest::ChildProgram(), {L"console-unconvertible"}, &out));
+    ASSERT_EQ(0, opaltest::Run(tracetest::ChildProgram(), {L"console-unconvertible"}, &out));
     EXPECT_EQ("before ? after\r\nsecond ?? line\r\n", out);
 }
 
 // Runs the child as its debugger and collects its debug strings.
 std::vector<std::string> DebugStringsOf(const std::vector<std::wstring>& args) {
     std::vector<std::string> strings;
-    std::wstring line = tracetest::CommandLineOf(tracetest::ChildProgram(), args);
+    std::wstring line = opaltest::CommandLine(tracetest::ChildProgram(), args);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
@@ -297,9 +297,9 @@ TEST_F(MailboxTest, DetailsFileNamedInTheRegistry) {
     // No block and no level are needed.
     EXPECT_EQ(0, orvex::trace::WriteDetailsFile(L"detail %d of %ls", 1, L"two"));
     EXPECT_EQ(0, orvex::trace::WriteDetailsFile(L"line\nbreak"));
-    EXPECT_EQ("\r\ndetail 1 of two\r\nline\r\nbreak", ReadBytes(details));
+    EXPECT_EQ("\r\ndetail 1 of two\r\nline\r\nbreak", ReadFileBytes(details));
     EXPECT_EQ(0, orvex::trace::WriteDetailsFile(nullptr));
-    EXPECT_EQ("\r\ndetail 1 of two\r\nline\r\nbreak", ReadBytes(details));
+    EXPECT_EQ("\r\ndetail 1 of two\r\nline\r\nbreak", ReadFileBytes(details));
 
     // A file that cannot be opened answers the runtime's error number.
     registry_.SetText(L"DetailsFile", tracetest::TestFolder() + L"\\missing\\details.log");

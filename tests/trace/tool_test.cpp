@@ -17,11 +17,11 @@ namespace {
 using orvex::trace::TracerSettings;
 using tracetest::TracerRegistry;
 
-std::wstring Tool() { return tracetest::BinFolder() + L"\\opal.exe"; }
+std::wstring Tool() { return opaltest::ExeFolder() + L"\\opal.exe"; }
 
 int Opal(std::vector<std::wstring> args, std::string* out = nullptr) {
     args.insert(args.begin(), L"trace");
-    return tracetest::Run(Tool(), args, out);
+    return opaltest::Run(Tool(), args, out);
 }
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
@@ -170,7 +170,7 @@ TEST_F(TraceToolTest, TestWritesAReportThroughTheExecutablesSettingsAndReadsItBa
     EXPECT_NE(std::string::npos, line.find("]: \topal trace test ")) << out;
     EXPECT_NE(std::string::npos, line.find("a report through the settings of " + Narrow(stem))) << out;
     // The line printed is the one in the log.
-    EXPECT_NE(std::string::npos, tracetest::ReadBytes(log).find(line)) << tracetest::ReadBytes(log);
+    EXPECT_NE(std::string::npos, opaltest::ReadFileBytes(log).find(line)) << opaltest::ReadFileBytes(log);
 
     // A log in a folder that does not exist: the report cannot reach it.
     ASSERT_EQ(0, Opal({L"setup", stem, log + L".missing\\x.log"}));

@@ -11,24 +11,6 @@ namespace {
 
 constexpr wchar_t kKey[] = L"Software\\OrvexSoft";
 
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                ::DeleteFileW(path.c_str());
-        } while (::FindNextFileW(find, &found));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
-
 struct Folder {
     Folder() {
         wchar_t temp[MAX_PATH];
@@ -38,10 +20,10 @@ struct Folder {
         std::wstring base = m > 0 && m < MAX_PATH ? std::wstring(longTemp, m) : std::wstring(temp, n);
         if (!base.empty() && base.back() == L'\\') base.pop_back();
         path = base + L"\\opal_trace_" + std::to_wstring(::GetCurrentProcessId());
-        RemoveTree(path);
+        opaltest::RemoveTree(path);
         ::CreateDirectoryW(path.c_str(), nullptr);
     }
-    ~Folder() { RemoveTree(path); }
+    ~Folder() { opaltest::RemoveTree(path); }
     std::wstring path;
 };
 
@@ -94,26 +76,7 @@ std::wstring NewPath(const std::wstring& stem, const std::wstring& extension) {
     return TestFolder() + L"\\" + stem + L"_" + std::to_wstring(++counter) + extension;
 }
 
-std::string ReadBytes(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::wstring BinFolder() {
-    wchar_t path[MAX_PATH];
-    DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring self(path, n);
-    return self.substr(0, self.find_last_of(L'\\'));
-}
-
-std::wstring ChildProgram() { return BinFolder() + L"\\trace_child.exe"; }
+std::wstring ChildProgram() { return opaltest::ExeFolder() + L"\\trace_child.exe"; }
 
 // ---- TracerRegistry ---------------------------------------------------------
 
@@ -237,72 +200,5 @@ bool TracerRegistry::RemoveKey() {
 
 std::wstring TracerRegistry::LogValue() { return orvex::trace::ExecutableName() + L"_Log"; }
 std::wstring TracerRegistry::PidValue() { return orvex::trace::ExecutableName() + L"_pid"; }
-
-// ---- Processes ------------------------------------------------------------------
-
-std::wstring CommandLineOf(const std::wstring& program, const std::vector<std::wstring>& args) {
-    std::wstring line = L"\"" + program + L"\"";
-    for (const auto& arg : args) line += L" \"" + arg + L"\"";
-    return line;
-}
-
-int Run(const std::wstring& program, const std::vector<std::wstring>& args, std::string* output, DWORD timeoutMs) {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    std::wstring line = CommandLineOf(program, args);
-    PROCESS_INFORMATION info{};
-    const BOOL ok = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                     &startup, &info);
-    ::CloseHandle(writeEnd);
-    if (!ok) {
-        ::CloseHandle(readEnd);
-        return -1;
-    }
-    std::string collected;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) collected.append(buffer, got);
-    ::CloseHandle(readEnd);
-    DWORD code = static_cast<DWORD>(-1);
-    if (::WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        ::GetExitCodeProcess(info.hProcess, &code);
-    else
-        ::TerminateProcess(info.hProcess, 1);
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
-    if (output) *output = collected;
-    return static_cast<int>(code);
-}
-
-ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD flags) {
-    std::wstring line = CommandLineOf(program, args);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
-                          &info_))
-        info_ = PROCESS_INFORMATION{};
-}
-
-ChildProcess::~ChildProcess() {
-    if (!started()) return;
-    if (!Ended()) {
-        ::TerminateProcess(info_.hProcess, 1);
-        ::WaitForSingleObject(info_.hProcess, 5000);
-    }
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
-}
-
-bool ChildProcess::Ended(DWORD waitMs) const {
-    return started() && ::WaitForSingleObject(info_.hProcess, waitMs) == WAIT_OBJECT_0;
-}
 
 }  // namespace tracetest

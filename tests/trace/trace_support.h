@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opal/tracer.h"
+#include "support/test_kit.h"
 
 namespace tracetest {
 
@@ -40,10 +41,6 @@ struct ScratchModuleTracer {
 // it that no earlier call gave.
 std::wstring TestFolder();
 std::wstring NewPath(const std::wstring& stem, const std::wstring& extension = L".log");
-std::string ReadBytes(const std::wstring& path);
-void WriteBytes(const std::wstring& path, const std::string& bytes);
-bool Exists(const std::wstring& path);
-std::wstring BinFolder();
 
 // Registry values under HKCU\Software\OrvexSoft, each put back as it was
 // (or deleted) when the object goes; the key itself is removed when it did
@@ -82,29 +79,6 @@ private:
     std::vector<Saved> saved_;
 };
 
-// Runs a program with arguments (each quoted), collecting its standard
-// output and error; answers its exit code, or -1 when it cannot be started or does not
-// end within the time.
-int Run(const std::wstring& program, const std::vector<std::wstring>& args, std::string* output = nullptr,
-        DWORD timeoutMs = 60000);
 std::wstring ChildProgram();  // trace_child.exe beside the test program
-
-// A process of the tests' own, ended (by its handle) when the object goes.
-class ChildProcess {
-public:
-    ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD flags = 0);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-    bool started() const { return info_.hProcess != nullptr; }
-    HANDLE handle() const { return info_.hProcess; }
-    DWORD id() const { return info_.dwProcessId; }
-    bool Ended(DWORD waitMs = 0) const;
-
-private:
-    PROCESS_INFORMATION info_{};
-};
-
-std::wstring CommandLineOf(const std::wstring& program, const std::vector<std::wstring>& args);
 
 }  // namespace tracetest

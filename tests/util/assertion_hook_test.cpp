@@ -23,7 +23,7 @@
 #include "opal/tracer.h"
 #include "support/import_patch.h"
 #include "temp/log_capture.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 #include "util/assertion_hook.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "opal/opal.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "opal/opal.h"
 #include "support/import_patch.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "base/process.h"
 #include "opal/opal.h"
 #include "temp/log_capture.h"
-#include "temp/temp_test_support.h"
+#include "support/test_kit.h"
 
 namespace {
 

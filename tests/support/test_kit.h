@@ -1,5 +1,7 @@
-// Helpers of the temporary-files tests: folders and files on disk, child
-// processes with their own environment, and processes that have ended.
+// The tests' kit: folders and files on disk built and inspected with Win32
+// calls only (so that the library is never used to check itself), scratch
+// folders, the current directory for a scope, child processes with their
+// own environment and output, and processes that have ended.
 #pragma once
 
 #include <windows.h>
@@ -90,6 +92,30 @@ inline std::wstring ExeFolder() {
 
 inline DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
+inline std::wstring Join(const std::wstring& a, const std::wstring& b) {
+    if (a.empty()) return b;
+    return a.back() == L'\\' ? a + b : a + L'\\' + b;
+}
+
+inline bool IsLink(const std::wstring& path) {
+    const DWORD a = ::GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+inline void MakeDir(const std::wstring& path) {
+    if (!::CreateDirectoryW(path.c_str(), nullptr)) throw std::runtime_error("cannot create a folder");
+}
+
+// Sets attributes and checks that the file system keeps them, so that a
+// test about hidden or read-only entries really has such entries.
+inline void SetAttributes(const std::wstring& path, DWORD add) {
+    const DWORD a = ::GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !::SetFileAttributesW(path.c_str(), (a & ~FILE_ATTRIBUTE_NORMAL) | add) ||
+        (::GetFileAttributesW(path.c_str()) & add) != add)
+        throw std::runtime_error("the file system did not keep the attributes");
+}
+
+
 inline bool DirExists(const std::wstring& path) {
     const DWORD a = Attributes(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -173,10 +199,10 @@ inline void RemoveTree(const std::wstring& path) {
 // "pid_", so no sweep looks at it.
 class ScratchDir {
 public:
-    explicit ScratchDir(const std::wstring& tag) {
+    explicit ScratchDir(const std::wstring& tag = L"scratch", const std::wstring& parent = SystemTempFolder()) {
         static int counter = 0;
-        path_ = SystemTempFolder() + L"\\opal-test-" + tag + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                std::to_wstring(++counter);
+        path_ = Join(parent, L"opal-test-" + tag + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(++counter));
         RemoveTree(path_);
         MakeDirs(path_);
     }
@@ -190,6 +216,49 @@ public:
 private:
     std::wstring path_;
 };
+
+// Sets the current directory for a scope and restores it on every way out.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::wstring& path) {
+        wchar_t buffer[MAX_PATH];
+        ::GetCurrentDirectoryW(MAX_PATH, buffer);
+        saved_ = buffer;
+        if (!::SetCurrentDirectoryW(path.c_str())) throw std::runtime_error("cannot change the current directory");
+    }
+    ~CurrentDirectory() { ::SetCurrentDirectoryW(saved_.c_str()); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::wstring saved_;
+};
+
+// Every entry below a directory (relative names, directories with a final
+// backslash), listed without going through links.
+inline void ListTree(const std::wstring& root, const std::wstring& relative, std::vector<std::wstring>& out) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW(Join(Join(root, relative), L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring entry = Join(relative, name);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back(entry + L"\\");
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ListTree(root, entry, out);
+        } else {
+            out.push_back(entry);
+        }
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+}
+
+inline std::vector<std::wstring> ListTree(const std::wstring& root) {
+    std::vector<std::wstring> out;
+    ListTree(root, L"", out);
+    return out;
+}
 
 // The environment block of this process with some variables replaced (an
 // empty value removes the variable). TMPDIR is always removed.
@@ -233,6 +302,13 @@ inline std::wstring Quote(const std::wstring& arg) {
     return arg.find_first_of(L" \t\"") == std::wstring::npos && !arg.empty() ? arg : L"\"" + arg + L"\"";
 }
 
+// A command line: the program and its arguments, each quoted where needed.
+inline std::wstring CommandLine(const std::wstring& program, const std::vector<std::wstring>& args) {
+    std::wstring line = Quote(program);
+    for (const auto& arg : args) line += L" " + Quote(arg);
+    return line;
+}
+
 // A child program beside this one, started with its arguments, its own
 // environment and (optionally) its own current directory; its standard
 // output is collected.
@@ -240,8 +316,8 @@ class Child {
 public:
     Child(const std::wstring& program, const std::vector<std::wstring>& args,
           const std::map<std::wstring, std::wstring>& env = {}, const std::wstring& cwd = std::wstring()) {
-        std::wstring command = Quote(ExeFolder() + L"\\" + program);
-        for (const auto& arg : args) command += L" " + Quote(arg);
+        const bool besideTheTest = program.find_first_of(L"\\/") == std::wstring::npos;
+        const std::wstring command = CommandLine(besideTheTest ? ExeFolder() + L"\\" + program : program, args);
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE readEnd = nullptr, writeEnd = nullptr;
         if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error("CreatePipe");
@@ -282,7 +358,9 @@ public:
 
     // Reads the output to its end and waits for the exit; the process
     // handle stays open, so the id is not given to another process.
-    DWORD Wait() {
+    // A child that has not ended within the time is ended, and the answer
+    // is -1.
+    DWORD Wait(DWORD timeoutMs = INFINITE) {
         if (output_ != nullptr) {
             char chunk[4096];
             DWORD read = 0;
@@ -290,7 +368,10 @@ public:
             ::CloseHandle(output_);
             output_ = nullptr;
         }
-        ::WaitForSingleObject(process_, INFINITE);
+        if (::WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
+            ::TerminateProcess(process_, 1);
+            return static_cast<DWORD>(-1);
+        }
         DWORD code = 0;
         ::GetExitCodeProcess(process_, &code);
         return code;
@@ -325,6 +406,56 @@ public:
 
 private:
     Child child_;
+};
+
+// Runs a program (beside the test, or by its full path) with arguments,
+// collecting its standard output and error; answers its exit code, or -1
+// when it cannot be started or does not end within the time.
+inline int Run(const std::wstring& program, const std::vector<std::wstring>& args, std::string* output = nullptr,
+               DWORD timeoutMs = 60000) {
+    try {
+        Child child(program, args);
+        const DWORD code = child.Wait(timeoutMs);
+        if (output) *output = child.output();
+        return static_cast<int>(code);
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
+}
+
+// A process of the test's own that runs on its own (no output collected),
+// ended by its handle when the object goes.
+class ChildProcess {
+public:
+    ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD flags = 0) {
+        std::wstring line = CommandLine(program, args);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                              &startup, &m_Info))
+            m_Info = PROCESS_INFORMATION{};
+    }
+    ~ChildProcess() {
+        if (!started()) return;
+        if (!Ended()) {
+            ::TerminateProcess(m_Info.hProcess, 1);
+            ::WaitForSingleObject(m_Info.hProcess, 5000);
+        }
+        ::CloseHandle(m_Info.hThread);
+        ::CloseHandle(m_Info.hProcess);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_Info.hProcess != nullptr; }
+    HANDLE handle() const { return m_Info.hProcess; }
+    DWORD id() const { return m_Info.dwProcessId; }
+    bool Ended(DWORD waitMs = 0) const {
+        return started() && ::WaitForSingleObject(m_Info.hProcess, waitMs) == WAIT_OBJECT_0;
+    }
+
+private:
+    PROCESS_INFORMATION m_Info{};
 };
 
 // A named event for one child's signal, private to this test process.
