@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/test_kit.h"
+
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -24,27 +26,14 @@ using opalbench::PlatformName;
 constexpr unsigned kCap = MAX_PATH;
 wchar_t g_out[kCap];
 
-std::wstring TempFolder() {
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-    std::wstring path(buffer, n);
-    if (!path.empty() && path.back() == L'\\') path.pop_back();
-    return path;
-}
-
 // The bench's own folder below the temporary folder, made at start.
 const std::wstring& BenchRoot() {
     static const std::wstring root = [] {
-        const std::wstring path = TempFolder() + L"\\opal-bench-" + std::to_wstring(::GetCurrentProcessId());
+        const std::wstring path = opaltest::SystemTempFolder() + L"\\opal-bench-" + std::to_wstring(::GetCurrentProcessId());
         ::CreateDirectoryW(path.c_str(), nullptr);
         return path;
     }();
     return root;
-}
-
-void WriteEmptyFile(const std::wstring& path) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
 }
 
 // ---- full path -------------------------------------------------------------
@@ -56,7 +45,7 @@ const std::vector<std::wstring>& FullPathInputs() {
         const std::wstring& root = BenchRoot();
         const std::wstring longDir = root + L"\\a folder with a long name";
         ::CreateDirectoryW(longDir.c_str(), nullptr);
-        WriteEmptyFile(longDir + L"\\existing file.txt");
+        opaltest::WriteTextFile(longDir + L"\\existing file.txt", "");
         std::vector<std::wstring> made = {
             longDir + L"\\existing file.txt",
             longDir + L"\\missing.txt",
@@ -114,7 +103,7 @@ int BuildTree(const std::wstring& root, TreeShape shape) {
     auto fill = [&](const std::wstring& dir) {
         ::CreateDirectoryW(dir.c_str(), nullptr);
         ++made;
-        for (int f = 0; f < shape.files; ++f) WriteEmptyFile(dir + L"\\f" + std::to_wstring(f) + L".dat");
+        for (int f = 0; f < shape.files; ++f) opaltest::WriteTextFile(dir + L"\\f" + std::to_wstring(f) + L".dat", "");
     };
     for (int top = 0; made < shape.directories; ++top) {
         const std::wstring topDir = root + L"\\d" + std::to_wstring(top);

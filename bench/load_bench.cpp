@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/test_kit.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,25 +29,12 @@ using opalbench::PlatformName;
 constexpr wchar_t kLibrary[] = L"OPal.dll";
 constexpr wchar_t kEmptyLibrary[] = L"bench_empty.dll";
 
-std::wstring SystemTemp() {
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-    std::wstring path(buffer, n);
-    if (!path.empty() && path.back() == L'\\') path.pop_back();
-    return path;
-}
-
 // The bench's temporary folder and the sweep root below it.
 const std::wstring& TempFolder() {
-    static const std::wstring folder = SystemTemp() + L"\\opal-bench-load-" + std::to_wstring(::GetCurrentProcessId());
+    static const std::wstring folder = opaltest::SystemTempFolder() + L"\\opal-bench-load-" + std::to_wstring(::GetCurrentProcessId());
     return folder;
 }
 std::wstring SweepRoot() { return TempFolder() + L"\\OrvexSoft"; }
-
-void WriteEmptyFile(const std::wstring& path) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-}
 
 // The plain recursion of the delete figures: list, delete files, recurse,
 // remove the directory.
@@ -113,7 +102,7 @@ void MakeStaleFolders(const std::vector<std::wstring>& folders, int files) {
     ::CreateDirectoryW(SweepRoot().c_str(), nullptr);
     for (const std::wstring& folder : folders) {
         ::CreateDirectoryW(folder.c_str(), nullptr);
-        for (int f = 0; f < files; ++f) WriteEmptyFile(folder + L"\\hld" + std::to_wstring(f) + L".tmp");
+        for (int f = 0; f < files; ++f) opaltest::WriteTextFile(folder + L"\\hld" + std::to_wstring(f) + L".tmp", "");
     }
 }
 

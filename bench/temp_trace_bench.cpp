@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/test_kit.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,38 +25,13 @@ using opalbench::OpalName;
 using opalbench::PlatformName;
 using namespace orvex::trace;
 
-std::wstring SystemTemp() {
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-    std::wstring path(buffer, n);
-    if (!path.empty() && path.back() == L'\\') path.pop_back();
-    return path;
-}
-
 const std::wstring& BenchRoot() {
     static const std::wstring root = [] {
-        const std::wstring path = SystemTemp() + L"\\opal-bench-temp-" + std::to_wstring(::GetCurrentProcessId());
+        const std::wstring path = opaltest::SystemTempFolder() + L"\\opal-bench-temp-" + std::to_wstring(::GetCurrentProcessId());
         ::CreateDirectoryW(path.c_str(), nullptr);
         return path;
     }();
     return root;
-}
-
-void RemoveFolder(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolder(folder + L"\\" + name);
-            else
-                ::DeleteFileW((folder + L"\\" + name).c_str());
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 // A folder holding `files` files of other names for one side: the one
@@ -201,6 +178,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ModuleTracer().Detach();
-    RemoveFolder(BenchRoot());
+    opaltest::RemoveTree(BenchRoot());
     return 0;
 }
