@@ -164,44 +164,38 @@ build_openssl() {
     echo "$prefix"
 }
 
-build_gtest() {
-    local version key prefix work tree toolchain=$1
-    version=$(source_version googletest)
+# A CMake project from Debian's sources, built for the target with the
+# project's toolchain: LABEL, source package, cache stem, toolchain, then the
+# project's own options.
+build_cmake_dependency() {
+    local label=$1 source=$2 stem=$3 toolchain=$4 version key prefix work tree
+    shift 4
+    version=$(source_version "$source")
     key=$(key_of "$version $(sha1sum <"$toolchain")")
-    prefix="$CACHE/gtest-$key"
+    prefix="$CACHE/$stem-$key"
     [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
-    log "building GoogleTest $version" >&2
+    log "building $label $version" >&2
     work=$(mktemp -d "$CACHE/work.XXXXXX")
-    tree=$(fetch_source googletest "$work")
-    { step "GoogleTest: configure" "$work/configure.log" \
+    tree=$(fetch_source "$source" "$work")
+    { step "$label: configure" "$work/configure.log" \
             cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-            -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$prefix" \
-        && step "GoogleTest: compile" "$work/make.log" cmake --build "$work/build" -j"$JOBS" \
-        && step "GoogleTest: install" "$work/install.log" cmake --install "$work/build"; } \
-        || { log "GoogleTest build failed, logs in $work" >&2; exit 1; }
+            "$@" -DCMAKE_INSTALL_PREFIX="$prefix" \
+        && step "$label: compile" "$work/make.log" cmake --build "$work/build" -j"$JOBS" \
+        && step "$label: install" "$work/install.log" cmake --install "$work/build"; } \
+        || { log "$label build failed, logs in $work" >&2; exit 1; }
     touch "$prefix/.done"; rm -rf "$work"
     echo "$prefix"
 }
 
-# Google Benchmark, for the bench (make bench); built like GoogleTest.
+build_gtest() {
+    build_cmake_dependency GoogleTest googletest gtest "$1" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+}
+
+# Google Benchmark, for the bench (make bench).
 build_benchmark() {
-    local version key prefix work tree toolchain=$1
-    version=$(source_version benchmark)
-    key=$(key_of "$version $(sha1sum <"$toolchain")")
-    prefix="$CACHE/benchmark-$key"
-    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
-    log "building Google Benchmark $version" >&2
-    work=$(mktemp -d "$CACHE/work.XXXXXX")
-    tree=$(fetch_source benchmark "$work")
-    { step "Google Benchmark: configure" "$work/configure.log" \
-            cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-            -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
-            -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
-        && step "Google Benchmark: compile" "$work/make.log" cmake --build "$work/build" -j"$JOBS" \
-        && step "Google Benchmark: install" "$work/install.log" cmake --install "$work/build"; } \
-        || { log "Google Benchmark build failed, logs in $work" >&2; exit 1; }
-    touch "$prefix/.done"; rm -rf "$work"
-    echo "$prefix"
+    build_cmake_dependency "Google Benchmark" benchmark benchmark "$1" \
+        -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+        -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF
 }
 
 main() {
