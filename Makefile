@@ -12,8 +12,11 @@ all: build
 setup:
 	@bash scripts/setup.sh $(BUILD_DIR)/deps.cmake
 
+# The toolchain is given at the first configuration only; later runs keep it
+# in the cache (and CMake would warn that it went unused).
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then cmake -S . -B $(BUILD_DIR) >/dev/null; \
+	else cmake -S . -B $(BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null; fi
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
