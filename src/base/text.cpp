@@ -30,6 +30,13 @@ std::wstring Widen(std::string_view text, unsigned codePage) {
     return result;
 }
 
+std::wstring WidenBytes(std::string_view bytes) {
+    std::wstring wide;
+    wide.reserve(bytes.size());
+    for (char c : bytes) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return wide;
+}
+
 std::string LocaleBytes(std::wstring_view text) {
     std::string bytes;
     bytes.reserve(text.size());

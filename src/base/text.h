@@ -22,6 +22,10 @@ std::wstring Widen(std::string_view text, unsigned codePage);
 inline std::string ToUtf8(std::wstring_view text) { return Narrow(text, kUtf8); }
 inline std::wstring FromUtf8(std::string_view text) { return Widen(text, kUtf8); }
 
+// Each byte as the character of the same value (0x00-0xFF to U+0000-U+00FF),
+// no code page applied.
+std::wstring WidenBytes(std::string_view bytes);
+
 // The bytes the C runtime's current locale gives each character, as its
 // wide-character output would write them, with '?' for a character the
 // locale cannot represent (where the runtime's own output would stop).

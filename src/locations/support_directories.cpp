@@ -12,6 +12,7 @@
 
 #include "base/boundary.h"
 #include "base/process.h"
+#include "base/text.h"
 #include "base/wx_text.h"
 #include "frame/module.h"
 #include "frame/support_holder.h"
@@ -140,9 +141,7 @@ SupportDirectorySettings& Settings() { return SupportDirectorySettings::Instance
 // The narrow support directory is meant to be 7-bit ASCII: each byte
 // becomes the 16-bit character of the same value, no code page applied.
 wxString FromBytes(const char* text) {
-    std::wstring wide;
-    for (; *text != '\0'; ++text) wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
-    return wide;
+    return opal::text::WidenBytes(text);
 }
 
 }  // namespace

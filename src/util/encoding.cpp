@@ -12,6 +12,8 @@
 
 #include <cwctype>
 
+#include "base/text.h"
+
 namespace orvex::pal {
 
 std::string ToMBCS(const wchar_t* text, unsigned int codePage) {
@@ -42,10 +44,7 @@ std::wstring ToUCS2(const char* text, unsigned int codePage) {
     if (answer.empty()) {
         // The system could not convert (an unsupported code page): each
         // byte stands for the character of the same value.
-        const unsigned int length = opal_StrLenA(text);
-        answer.reserve(length);
-        for (unsigned int i = 0; i < length; ++i)
-            answer.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
+        answer = opal::text::WidenBytes(std::string_view(text, opal_StrLenA(text)));
     }
     return answer;
 }
