@@ -4,6 +4,13 @@
 // exists (the system's GetTempFileNameW has 65,535 names per stem, tries
 // them one after another, and under Wine answers success with an existing
 // file once all are taken).
+//
+// Under Wine, creating a name through its Windows path first reads the
+// whole folder, to rule out an existing name that differs only in case, so
+// filling a folder takes quadratic time. Wine also names a Unix path
+// directly (\\?\unix\PATH), and looks such a path up exactly: there a new
+// name costs the same in a folder of 10 files or of 50,000. The file made is
+// the same file; only its creation takes that way.
 
 // rand_s: the runtime's random numbers from the system.
 #define _CRT_RAND_S
@@ -11,8 +18,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
 
 #include "base/scoped.h"
 #include "fs/path.h"
@@ -62,6 +71,58 @@ bool NameIsTaken(DWORD error) {
            error == ERROR_SHARING_VIOLATION;
 }
 
+// ---- exact creation under Wine ---------------------------------------------------
+
+// Wine's kernel32 answers the Unix path of a Windows one (in a buffer of the
+// process heap); Windows has no such function.
+using UnixFileNameFunction = char*(__cdecl*)(const wchar_t*);
+
+UnixFileNameFunction WineUnixFileName() {
+    static const auto function = reinterpret_cast<UnixFileNameFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    return function;
+}
+
+// Characters that mean the same in a Unix name as in a Windows one: printable
+// ASCII that Windows allows in a file name. Anything else takes the Windows
+// path, where the system judges it.
+bool IsPlainNameCharacter(wchar_t c) {
+    return c >= 0x20 && c < 0x7F && std::wcschr(L"\\/:*?\"<>|", c) == nullptr;
+}
+
+// "\\?\unix\" and the folder's Unix path with a separator at its end, or
+// empty when not under Wine or the folder has no plain Unix path.
+std::wstring ExactFolderPath(const std::wstring& folder) {
+    const UnixFileNameFunction unixFileName = WineUnixFileName();
+    if (unixFileName == nullptr) return std::wstring();
+    char* const unixPath = unixFileName(folder.c_str());
+    if (unixPath == nullptr) return std::wstring();
+    std::wstring exact = L"\\\\?\\unix";
+    bool plain = unixPath[0] == '/';
+    for (const char* c = unixPath; *c != '\0' && plain; ++c) {
+        plain = static_cast<unsigned char>(*c) >= 0x20 && static_cast<unsigned char>(*c) < 0x7F && *c != '\\';
+        exact.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+    }
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
+    if (!plain) return std::wstring();
+    if (exact.back() != L'\\') exact.push_back(L'\\');
+    return exact;
+}
+
+// The exact form of `path` (a folder, a separator and the start of a name),
+// or empty when there is none.
+std::wstring ExactPathOf(const std::wstring& path) {
+    const std::size_t nameAt = path.rfind(L'\\') + 1;
+    if (!std::all_of(path.begin() + nameAt, path.end(), IsPlainNameCharacter)) return std::wstring();
+    const std::wstring folder = ExactFolderPath(path.substr(0, nameAt));
+    return folder.empty() ? folder : folder + path.substr(nameAt);
+}
+
+ScopedHandle CreateNewFile(const std::wstring& path) {
+    return ScopedHandle(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 void AppendHex(std::wstring& text, std::uint32_t value) {
     static constexpr wchar_t kHex[] = L"0123456789abcdef";
     for (int shift = (kDigits - 1) * 4; shift >= 0; shift -= 4) text.push_back(kHex[(value >> shift) & 0xF]);
@@ -86,13 +147,26 @@ std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& st
     if (uniqueAt + kDigits + (sizeof kExtension / sizeof kExtension[0] - 1) >= fs::kScratchPathCapacity)
         return std::wstring();
 
+    // The exact way is taken while it works; once it fails for another
+    // reason than a taken name (a missing folder, say), the Windows way
+    // decides.
+    std::wstring exact = ExactPathOf(path);
+    const std::size_t exactUniqueAt = exact.size();
+
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::uint32_t unique = NextUniqueNumber();
         path.resize(uniqueAt);
-        AppendHex(path, NextUniqueNumber());
+        AppendHex(path, unique);
         path.append(kExtension);
-        const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) return path;
+        if (!exact.empty()) {
+            exact.resize(exactUniqueAt);
+            AppendHex(exact, unique);
+            exact.append(kExtension);
+            if (CreateNewFile(exact)) return path;
+            if (NameIsTaken(::GetLastError())) continue;
+            exact.clear();
+        }
+        if (CreateNewFile(path)) return path;
         if (!NameIsTaken(::GetLastError())) break;
     }
     return std::wstring();
