@@ -5,12 +5,8 @@
 // them one after another, and under Wine answers success with an existing
 // file once all are taken).
 //
-// Under Wine, creating a name through its Windows path first reads the
-// whole folder, to rule out an existing name that differs only in case, so
-// filling a folder takes quadratic time. Wine also names a Unix path
-// directly (\\?\unix\PATH), and looks such a path up exactly: there a new
-// name costs the same in a folder of 10 files or of 50,000. The file made is
-// the same file; only its creation takes that way.
+// Under Wine a new name is created through the folder's exact path (see
+// base/wine_path.h), so that filling a folder does not take quadratic time.
 
 // rand_s: the runtime's random numbers from the system.
 #define _CRT_RAND_S
@@ -18,12 +14,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cwchar>
+#include <string_view>
 
 #include "base/scoped.h"
+#include "base/wine_path.h"
 #include "fs/path.h"
 #include "temp/temp_folder_cleaner.h"
 
@@ -71,50 +67,12 @@ bool NameIsTaken(DWORD error) {
            error == ERROR_SHARING_VIOLATION;
 }
 
-// ---- exact creation under Wine ---------------------------------------------------
-
-// Wine's kernel32 answers the Unix path of a Windows one (in a buffer of the
-// process heap); Windows has no such function.
-using UnixFileNameFunction = char*(__cdecl*)(const wchar_t*);
-
-UnixFileNameFunction WineUnixFileName() {
-    static const auto function = reinterpret_cast<UnixFileNameFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    return function;
-}
-
-// Characters that mean the same in a Unix name as in a Windows one: printable
-// ASCII that Windows allows in a file name. Anything else takes the Windows
-// path, where the system judges it.
-bool IsPlainNameCharacter(wchar_t c) {
-    return c >= 0x20 && c < 0x7F && std::wcschr(L"\\/:*?\"<>|", c) == nullptr;
-}
-
-// "\\?\unix\" and the folder's Unix path with a separator at its end, or
-// empty when not under Wine or the folder has no plain Unix path.
-std::wstring ExactFolderPath(const std::wstring& folder) {
-    const UnixFileNameFunction unixFileName = WineUnixFileName();
-    if (unixFileName == nullptr) return std::wstring();
-    char* const unixPath = unixFileName(folder.c_str());
-    if (unixPath == nullptr) return std::wstring();
-    std::wstring exact = L"\\\\?\\unix";
-    bool plain = unixPath[0] == '/';
-    for (const char* c = unixPath; *c != '\0' && plain; ++c) {
-        plain = static_cast<unsigned char>(*c) >= 0x20 && static_cast<unsigned char>(*c) < 0x7F && *c != '\\';
-        exact.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
-    }
-    ::HeapFree(::GetProcessHeap(), 0, unixPath);
-    if (!plain) return std::wstring();
-    if (exact.back() != L'\\') exact.push_back(L'\\');
-    return exact;
-}
-
 // The exact form of `path` (a folder, a separator and the start of a name),
 // or empty when there is none.
 std::wstring ExactPathOf(const std::wstring& path) {
     const std::size_t nameAt = path.rfind(L'\\') + 1;
-    if (!std::all_of(path.begin() + nameAt, path.end(), IsPlainNameCharacter)) return std::wstring();
-    const std::wstring folder = ExactFolderPath(path.substr(0, nameAt));
+    if (!wine::IsPlainName(std::wstring_view(path).substr(nameAt))) return std::wstring();
+    const std::wstring folder = wine::ExactFolderPath(path.substr(0, nameAt));
     return folder.empty() ? folder : folder + path.substr(nameAt);
 }
 
