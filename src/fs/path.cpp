@@ -401,8 +401,9 @@ PathClass ClassifyPath(const wchar_t* path) {
             // Letters lie above ':'; of what matters there, only the
             // backslash and the tilde.
             if (c > L':') {
+                if (c != L'\\' && c != L'~') continue;
                 if (c == L'\\') break;
-                if (c == L'~') tilde = true;
+                tilde = true;
                 continue;
             }
             if (c == L'/') break;
