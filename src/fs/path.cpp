@@ -551,19 +551,22 @@ PathComponents Components(std::wstring_view full) {
 }
 
 // The offset, the same in both, past the leading directories `rest` shares
-// with the directories of `base` (compared without regard to case); the
-// directories of `rest` end at `directoriesEnd`. One walk over both texts:
-// a shared component has the same length in each.
-std::size_t SharedDirectoriesEnd(std::wstring_view base, std::wstring_view rest, std::size_t directoriesEnd) {
+// with the directories of `base` (compared without regard to case). A
+// component of `rest` is a directory where a separator follows it: the
+// name a path ends with is none. One walk over both texts: a shared
+// component has the same length in each.
+std::size_t SharedDirectoriesEnd(std::wstring_view base, std::wstring_view rest, bool restIsDirectory) {
     std::size_t at = 0;
-    while (at < base.size() && at < directoriesEnd) {
+    while (at < base.size()) {
         std::size_t i = at;
         while (i < base.size() && i < rest.size() && base[i] != L'\\' && rest[i] != L'\\' &&
                (base[i] == rest[i] || FoldCase(base[i]) == FoldCase(rest[i])))
             ++i;
-        const bool baseEnds = i == base.size() || base[i] == L'\\';
-        const bool restEnds = i == rest.size() || rest[i] == L'\\';
-        if (!baseEnds || !restEnds) break;
+        if (i == rest.size() || rest[i] != L'\\') break;
+        if (i != base.size() && base[i] != L'\\') break;
+        // An empty one (doubled separators) is a directory only where more
+        // of them follow it or the path ends with one.
+        if (i == at && !restIsDirectory && rest.find(L'\\', i + 1) == std::wstring_view::npos) break;
         at = i + 1;
     }
     return at;
@@ -601,10 +604,7 @@ Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capaci
 
     // Every component of the base is a directory; the path's last one is
     // its name unless it ends with a separator.
-    const std::size_t lastSlash = to.rest.rfind(L'\\');
-    const std::size_t toDirectoriesEnd =
-        to.isDirectory ? to.rest.size() : lastSlash == std::wstring_view::npos ? 0 : lastSlash;
-    const std::size_t shared = SharedDirectoriesEnd(from.rest, to.rest, toDirectoriesEnd);
+    const std::size_t shared = SharedDirectoriesEnd(from.rest, to.rest, to.isDirectory);
     const std::size_t ups = CountDirectories(from.rest, shared);
     const std::wstring_view kept = to.rest.substr(std::min(shared, to.rest.size()));
     // A directory made relative to itself is ".".
