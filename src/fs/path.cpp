@@ -379,55 +379,62 @@ PathClass ClassifyPath(const wchar_t* path) {
     // proved not to be the terminator.
     std::size_t start = 0;
     bool network = false, qualified = false;
+    bool changes = false;  // something the system's call would rewrite
     if (IsAsciiLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
         start = 3;
         qualified = true;
+        changes = path[2] == L'/';
     } else if (IsSeparator(path[0]) && IsSeparator(path[1])) {
         network = qualified = true;
         start = 2;
+        changes = path[0] == L'/' || path[1] == L'/';
     } else if (IsSeparator(path[0])) {
         start = 1;
+        changes = path[0] == L'/';
     }
-    bool changes = false;         // something the system's call would rewrite
     bool systemRewrites = false;  // a name the system's call would strip
     bool tilde = false;
-    for (std::size_t i = 0; i < start; ++i) changes = changes || path[i] == L'/';
     int components = 0;
     std::wstring_view last;
-    std::size_t end = start;
-    while (path[start] != L'\0') {
-        for (end = start;; ++end) {
-            const wchar_t c = path[end];
-            // Letters lie above ':'; of what matters there, only the
-            // backslash and the tilde.
-            if (c > L':') {
-                if (c != L'\\' && c != L'~') continue;
-                if (c == L'\\') break;
-                tilde = true;
-                continue;
-            }
-            if (c == L'/') break;
-            if (c < 32) {
-                if (c == L'\0') break;
-                return result;
-            }
-            if (c == L':') return result;
+    std::size_t i = start;
+    for (std::size_t componentStart = start;; ++i) {
+        const wchar_t c = path[i];
+        // Letters lie above ':'; of what matters there, only the backslash
+        // and the tilde. The rare cases stay off this test's way.
+        if (c > L':' && c != L'\\' && c != L'~') continue;
+        if (c == L'~') {
+            tilde = true;
+            continue;
         }
-        const std::wstring_view component(path + start, end - start);
-        if (component.empty()) return result;  // doubled separators
-        const bool atEnd = path[end] == L'\0';
-        const bool dots = IsDots(component);
-        if (dots && (network || atEnd)) return result;
-        systemRewrites = systemRewrites || (!dots && (component.back() == L'.' || component.back() == L' '));
-        changes = changes || dots || path[end] == L'/';
+        if (c != L'\\' && c != L'/' && c != L'\0') {
+            if (c < 32 || c == L':') return result;
+            continue;
+        }
+        // The end of a component; a separator that ends the path ends none.
+        const std::size_t length = i - componentStart;
+        if (length == 0) {
+            if (c != L'\0') return result;  // doubled separators
+            break;
+        }
+        // Names end in letters and digits, which lie above '.' and ' '.
+        const wchar_t back = path[i - 1];
+        if (back <= L'.' && (back == L'.' || back == L' ')) {
+            // "." or "..", else a name the system's call would strip.
+            if (IsDots(std::wstring_view(path + componentStart, length))) {
+                if (network || c == L'\0') return result;
+                changes = true;
+            } else {
+                systemRewrites = true;
+            }
+        }
+        if (c == L'/') changes = true;
         ++components;
-        last = component;
-        if (atEnd) break;
-        start = end + 1;
-        end = start;
+        last = std::wstring_view(path + componentStart, length);
+        if (c == L'\0') break;
+        componentStart = i + 1;
     }
     if (network && components < 2) return result;
-    result.text = std::wstring_view(path, end);
+    result.text = std::wstring_view(path, i);
     result.hasTilde = tilde;
     // Nothing to rewrite: the names stay as they are, whatever they are.
     if (qualified && !changes) {
