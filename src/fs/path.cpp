@@ -364,6 +364,17 @@ struct PathClass {
     bool hasTilde = false;
 };
 
+// The first character from `at` that may matter to the classifier: one up
+// to ':' (separators, dots, spaces, colons, controls) or a backslash or a
+// tilde. Letters and most else lie above ':'; one test finds the backslash
+// and the tilde, and with them '^' and '|', which share their bits.
+std::size_t SkipOrdinary(const wchar_t* text, std::size_t at) {
+    for (;; ++at) {
+        const unsigned c = text[at];
+        if (c <= L':' || (c | 0x22u) == 0x7Eu) return at;
+    }
+}
+
 // A path the system's GetFullPathNameW makes full exactly as wxWidgets'
 // normalisation does: a path on a drive (C:\...), a network path with its
 // share and no dots, a path from the current drive's root (\...) or one
@@ -398,15 +409,12 @@ PathClass ClassifyPath(const wchar_t* path) {
     std::wstring_view last;
     std::size_t i = start;
     for (std::size_t componentStart = start;; ++i) {
+        i = SkipOrdinary(path, i);
         const wchar_t c = path[i];
-        // Letters lie above ':'; of what matters there, only the backslash
-        // and the tilde. The rare cases stay off this test's way.
-        if (c > L':' && c != L'\\' && c != L'~') continue;
-        if (c == L'~') {
-            tilde = true;
-            continue;
-        }
-        if (c != L'\\' && c != L'/' && c != L'\0') {
+        if (c > L':') {
+            if (c == L'~') tilde = true;
+            if (c != L'\\') continue;  // also '^' and '|'
+        } else if (c != L'/' && c != L'\0') {
             if (c < 32 || c == L':') return result;
             continue;
         }
