@@ -579,8 +579,8 @@ std::size_t SharedDirectoriesEnd(std::wstring_view base, std::wstring_view rest,
             ++i;
         if (i == rest.size() || rest[i] != L'\\') break;
         if (i != base.size() && base[i] != L'\\') break;
-        // An empty one (doubled separators) is a directory only where more
-        // of them follow it or the path ends with one.
+        // An empty one (doubled separators) is a directory only where
+        // another separator follows it or the path ends with one.
         if (i == at && !restIsDirectory && rest.find(L'\\', i + 1) == std::wstring_view::npos) break;
         at = i + 1;
     }
