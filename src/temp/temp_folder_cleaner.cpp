@@ -80,15 +80,22 @@ bool DeleteStaleFolder(const ProcessFolder& folder, ExactPaths& exact) {
     return false;
 }
 
-// Whether the folder holds any folder (or link to one): process folders lie
-// at some depth below the root, so a root without any holds none. One
-// listing of the root, far cheaper than the sweep's walk, and the common
-// case at load and unload is a root holding nothing at all.
+// Whether the folder exists and holds any folder (or link to one): process
+// folders lie at some depth below the root, so a root without any holds
+// none. One listing of the root, far cheaper than the sweep's walk, and the
+// common case at load and unload is a root holding nothing at all, or none.
 bool HoldsAnyFolder(const std::wstring& root) {
+    if (root.empty()) return false;
     WIN32_FIND_DATAW entry;
     const ScopedFindHandle find(
         ::FindFirstFileExW((root + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
-    if (!find) return true;  // let the sweep itself find out
+    if (!find) {
+        const DWORD error = ::GetLastError();
+        // No such folder (or a file of that name); anything else is left
+        // to the sweep itself to find out.
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY &&
+               error != ERROR_INVALID_NAME;
+    }
     do {
         const wchar_t* name = entry.cFileName;
         const bool dots = name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
@@ -118,14 +125,12 @@ TempFolderCleaner::TempFolderCleaner() {
     const std::wstring temp = SystemTempDirectory();
     if (!temp.empty() && opal_Path_Combine(temp.c_str(), kDefaultPrefix, fs::kScratchPathCapacity, root) == 1)
         m_Root = root;
-    if (opal_Directory_Exists(m_Root.c_str()) == 1) RemoveStaleFolders(false);
+    RemoveStaleFolders(false);
 }
 
 TempFolderCleaner::~TempFolderCleaner() {
     // Runs at unload: nothing may escape a destructor there.
-    opal::GuardedVoid([this] {
-        if (opal_Directory_Exists(m_Root.c_str()) == 1) RemoveStaleFolders(true);
-    });
+    opal::GuardedVoid([this] { RemoveStaleFolders(true); });
 }
 
 void TempFolderCleaner::RemoveStaleFolders(bool includeCurrentProcess) {
