@@ -73,8 +73,9 @@ void LoadUnloadOpal(benchmark::State& state) { LoadUnload(state, kLibrary); }
 void LoadUnloadEmpty(benchmark::State& state) { LoadUnload(state, kEmptyLibrary); }
 
 // The same in a process that has used the registry already, as most have:
-// advapi32.dll (which the library needs at load, for the tracer's settings)
-// is then loaded, and stays. These run after the figures above.
+// advapi32.dll is then loaded, and stays. The library binds it only at its
+// first registry call (it reads its tracer setting at load through ntdll),
+// so both pairs of figures should agree.
 void HoldRegistry() {
     static const HMODULE registry = ::LoadLibraryW(L"advapi32.dll");
     (void)registry;
