@@ -99,9 +99,8 @@ static_assert(sizeof(TracerSettings) == 2620, "the block and its section are 262
 // under 4 only information messages, under any other level every message up
 // to it (so 0 and below write nothing of levels 1 to 4).
 constexpr bool LevelPasses(std::int32_t level, std::int32_t message) noexcept {
-    // The first compare alone turns tracing off down; under 4, "message <= 4"
-    // narrows to "message == 4".
-    return ORVEX_TRACE_UNLIKELY(message <= level) && (level != kInformation || message == kInformation);
+    // Under 4, "message <= 4" narrows to "message == 4".
+    return message <= level && (level != kInformation || message == kInformation);
 }
 
 // One mapping of a process's settings block.
@@ -146,10 +145,13 @@ public:
     bool SetLogFile(const wchar_t* path);
 
     bool IsEnabled() const noexcept { return m_Block != nullptr && ReadLevel() != 0; }
-    // One read of the level and its comparison, inline: with no block the
-    // level read is kNoBlockLevel, which no message level above it passes.
+    // One read of the level and one compare, inline: a level of tracing off
+    // fails "level <= current" (with no block the read gives kNoBlockLevel,
+    // which only that same message level passes). The rest of LevelPasses
+    // and the no-block case are asked out of line, of the value read here.
     bool IsLevelOn(std::int32_t level) const noexcept {
-        return LevelPasses(ReadLevel(), level) && (level != kNoBlockLevel || m_Block != nullptr);
+        const std::int32_t current = ReadLevel();
+        return ORVEX_TRACE_UNLIKELY(level <= current) && PassesBeyondFirstCompare(current, level);
     }
 
     // A copy of the block (the defaults when none is mapped).
@@ -187,6 +189,8 @@ public:
     bool CloseErrorViewer() const;
 
 private:
+    ORVEX_TRACE_SLOW_PATH bool PassesBeyondFirstCompare(std::int32_t current, std::int32_t level) const noexcept;
+
     static constexpr std::int32_t kNoBlockLevel = INT32_MIN;
     static inline const std::int32_t s_NoBlockLevel = kNoBlockLevel;
 
