@@ -120,10 +120,19 @@ source_version() {
 key_of() { printf '%s' "$*" | sha1sum | cut -c1-12; }
 
 # ---------------------------------------------------------------- builds
+# The base library without what OPal never uses. The second group matters
+# at every load of OPal.dll: the library's assertions bring in the
+# application object, which would bring in the configuration classes, the
+# standard-paths object (built at static initialisation), translations,
+# the command-line parser, timers and the font mapper, whose static
+# constructors and exit handlers cost about 0.4 ms per load and unload.
 WX_OPTS="--host=$HOST --disable-gui --disable-shared --enable-unicode --disable-sockets --disable-ipc
  --disable-protocols --disable-url --disable-fs_inet --disable-fs_zip --disable-zipstream --disable-tarstream
  --without-zlib --without-expat --without-regex --without-liblzma --without-libcurl --disable-xlocale
- --disable-webrequest --disable-secretstore --disable-precomp-headers --disable-tests --disable-sys-libs"
+ --disable-webrequest --disable-secretstore --disable-precomp-headers --disable-tests --disable-sys-libs
+ --disable-config --disable-stdpaths --disable-intl --disable-cmdline --disable-fontmap --disable-timer
+ --disable-snglinst --disable-mimetype --disable-debugreport --disable-fswatcher --disable-filesystem
+ --disable-arcstream --disable-dialupman --disable-fsvolume"
 
 build_wx() {
     local version key prefix work tree

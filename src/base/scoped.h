@@ -13,10 +13,10 @@ namespace opal {
 template <typename Traits>
 class Scoped {
 public:
-    using m_Handletype = typename Traits::m_Handletype;
+    using HandleType = typename Traits::HandleType;
 
     Scoped() = default;
-    explicit Scoped(m_Handletype h) : m_Handle(h) {}
+    explicit Scoped(HandleType h) : m_Handle(h) {}
     ~Scoped() { reset(); }
 
     Scoped(const Scoped&) = delete;
@@ -27,80 +27,80 @@ public:
         return *this;
     }
 
-    m_Handletype get() const { return m_Handle; }
+    HandleType get() const { return m_Handle; }
     explicit operator bool() const { return Traits::IsValid(m_Handle); }
 
-    m_Handletype release() { return std::exchange(m_Handle, Traits::Invalid()); }
-    void reset(m_Handletype h = Traits::Invalid()) {
+    HandleType release() { return std::exchange(m_Handle, Traits::Invalid()); }
+    void reset(HandleType h = Traits::Invalid()) {
         if (Traits::IsValid(m_Handle)) Traits::Close(m_Handle);
         m_Handle = h;
     }
 
     // For APIs that return the handle through an out parameter.
-    m_Handletype* receive() {
+    HandleType* receive() {
         reset();
         return &m_Handle;
     }
 
 private:
-    m_Handletype m_Handle = Traits::Invalid();
+    HandleType m_Handle = Traits::Invalid();
 };
 
 // Kernel objects: files, mappings, processes, events. Both null and
 // INVALID_HANDLE_VALUE mean "nothing".
 struct KernelHandleTraits {
-    using m_Handletype = HANDLE;
-    static m_Handletype Invalid() { return nullptr; }
-    static bool IsValid(m_Handletype h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(m_Handletype h) { ::CloseHandle(h); }
+    using HandleType = HANDLE;
+    static HandleType Invalid() { return nullptr; }
+    static bool IsValid(HandleType h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(HandleType h) { ::CloseHandle(h); }
 };
 using ScopedHandle = Scoped<KernelHandleTraits>;
 
 struct FindHandleTraits {
-    using m_Handletype = HANDLE;
-    static m_Handletype Invalid() { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(m_Handletype h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(m_Handletype h) { ::FindClose(h); }
+    using HandleType = HANDLE;
+    static HandleType Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HandleType h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(HandleType h) { ::FindClose(h); }
 };
 using ScopedFindHandle = Scoped<FindHandleTraits>;
 
 struct RegKeyTraits {
-    using m_Handletype = HKEY;
-    static m_Handletype Invalid() { return nullptr; }
-    static bool IsValid(m_Handletype h) { return h != nullptr; }
-    static void Close(m_Handletype h) { ::RegCloseKey(h); }
+    using HandleType = HKEY;
+    static HandleType Invalid() { return nullptr; }
+    static bool IsValid(HandleType h) { return h != nullptr; }
+    static void Close(HandleType h) { ::RegCloseKey(h); }
 };
 using ScopedRegKey = Scoped<RegKeyTraits>;
 
 struct MapViewTraits {
-    using m_Handletype = void*;
-    static m_Handletype Invalid() { return nullptr; }
-    static bool IsValid(m_Handletype h) { return h != nullptr; }
-    static void Close(m_Handletype h) { ::UnmapViewOfFile(h); }
+    using HandleType = void*;
+    static HandleType Invalid() { return nullptr; }
+    static bool IsValid(HandleType h) { return h != nullptr; }
+    static void Close(HandleType h) { ::UnmapViewOfFile(h); }
 };
 using ScopedMapView = Scoped<MapViewTraits>;
 
 struct ModuleTraits {
-    using m_Handletype = HMODULE;
-    static m_Handletype Invalid() { return nullptr; }
-    static bool IsValid(m_Handletype h) { return h != nullptr; }
-    static void Close(m_Handletype h) { ::FreeLibrary(h); }
+    using HandleType = HMODULE;
+    static HandleType Invalid() { return nullptr; }
+    static bool IsValid(HandleType h) { return h != nullptr; }
+    static void Close(HandleType h) { ::FreeLibrary(h); }
 };
 using ScopedModule = Scoped<ModuleTraits>;
 
 struct EventLogTraits {
-    using m_Handletype = HANDLE;
-    static m_Handletype Invalid() { return nullptr; }
-    static bool IsValid(m_Handletype h) { return h != nullptr; }
-    static void Close(m_Handletype h) { ::DeregisterEventSource(h); }
+    using HandleType = HANDLE;
+    static HandleType Invalid() { return nullptr; }
+    static bool IsValid(HandleType h) { return h != nullptr; }
+    static void Close(HandleType h) { ::DeregisterEventSource(h); }
 };
 using ScopedEventSource = Scoped<EventLogTraits>;
 
 struct FileTraits {
-    using m_Handletype = std::FILE*;
-    static m_Handletype Invalid() { return nullptr; }
-    static bool IsValid(m_Handletype h) { return h != nullptr; }
-    static void Close(m_Handletype h) { std::fclose(h); }
+    using HandleType = std::FILE*;
+    static HandleType Invalid() { return nullptr; }
+    static bool IsValid(HandleType h) { return h != nullptr; }
+    static void Close(HandleType h) { std::fclose(h); }
 };
 using ScopedFile = Scoped<FileTraits>;
 

@@ -1,11 +1,13 @@
 // The system DLLs that only some operations need are bound at the first
 // call into them instead of when the library loads: COM (shell links), the
 // shell (folders, file operations, command lines), the shell's path
-// helpers, windows and message boxes, identifiers, and version resources.
-// Loading and unloading the library would otherwise bring in and tear down ole32,
-// combase, rpcrt4, shell32, shlwapi, shcore, user32 and gdi32 every time,
-// most of the cost of a load. Nothing that start-up or shutdown runs calls
-// them.
+// helpers, windows and message boxes, identifiers, version resources, and
+// the registry, event log and security calls of advapi32. Loading and
+// unloading the library would otherwise bring in and tear down ole32,
+// combase, rpcrt4, shell32, shlwapi, shcore, user32, gdi32, advapi32 and
+// sechost every time, most of the cost of a load. Nothing that start-up or
+// shutdown runs calls them (the tracer reads its setting at load through
+// ntdll).
 //
 // Each function below gets the two symbols its import library would give:
 // the import slot __imp__Name@N, which first points at a binder and then at
@@ -61,6 +63,25 @@ opal_lazy_bind_\name:
     addl $12, %esp
     jmp *%eax
     .endm
+
+    OPAL_LAZY_DLL advapi32
+    OPAL_LAZY advapi32, AdjustTokenPrivileges, 24
+    OPAL_LAZY advapi32, DeregisterEventSource, 4
+    OPAL_LAZY advapi32, GetUserNameW, 8
+    OPAL_LAZY advapi32, LookupPrivilegeValueW, 12
+    OPAL_LAZY advapi32, OpenProcessToken, 12
+    OPAL_LAZY advapi32, RegCloseKey, 4
+    OPAL_LAZY advapi32, RegCreateKeyExW, 36
+    OPAL_LAZY advapi32, RegDeleteKeyW, 8
+    OPAL_LAZY advapi32, RegDeleteValueW, 8
+    OPAL_LAZY advapi32, RegEnumKeyW, 16
+    OPAL_LAZY advapi32, RegEnumValueW, 32
+    OPAL_LAZY advapi32, RegOpenKeyExW, 20
+    OPAL_LAZY advapi32, RegQueryInfoKeyW, 48
+    OPAL_LAZY advapi32, RegQueryValueExW, 24
+    OPAL_LAZY advapi32, RegSetValueExW, 24
+    OPAL_LAZY advapi32, RegisterEventSourceW, 8
+    OPAL_LAZY advapi32, ReportEventW, 36
 
     OPAL_LAZY_DLL ole32
     OPAL_LAZY ole32, CoCreateInstance, 20

@@ -344,13 +344,6 @@ bool MayNameDevice(std::wstring_view name) {
     return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
 }
 
-// A path the system's GetFullPathNameW makes full exactly as wxWidgets'
-// normalisation does: a path on a drive (C:\...), a network path with its
-// share and no dots, a path from the current drive's root (\...) or one
-// relative to the current directory, made of ordinary components. Anything
-// else (device names, components ending in a dot or space, doubled
-// separators, colons, \\?\ prefixes, a drive's own current directory) goes
-// the way of wxWidgets.
 // "." or "..".
 bool IsDots(std::wstring_view component) {
     return component.size() <= 2 && component[0] == L'.' && component.back() == L'.';
@@ -363,51 +356,104 @@ enum class Plain {
                  // is, with any names (wxWidgets keeps them as written)
 };
 
-Plain ClassifyPath(std::wstring_view path) {
-    if (path.empty() || path[0] == L' ') return Plain::No;
+// A path's class, with what the same pass finds on the way (valid unless
+// the class is No): the whole text and whether it holds a tilde.
+struct PathClass {
+    Plain plain = Plain::No;
+    std::wstring_view text;
+    bool hasTilde = false;
+};
+
+// The first character from `at` that may matter to the classifier: one up
+// to ':' (separators, dots, spaces, colons, controls) or a backslash or a
+// tilde. Letters and most else lie above ':'; one test finds the backslash
+// and the tilde, and with them '^' and '|', which share their bits.
+std::size_t SkipOrdinary(const wchar_t* text, std::size_t at) {
+    for (;; ++at) {
+        const unsigned c = text[at];
+        if (c <= L':' || (c | 0x22u) == 0x7Eu) return at;
+    }
+}
+
+// A path the system's GetFullPathNameW makes full exactly as wxWidgets'
+// normalisation does: a path on a drive (C:\...), a network path with its
+// share and no dots, a path from the current drive's root (\...) or one
+// relative to the current directory, made of ordinary components. Anything
+// else (device names, components ending in a dot or space, doubled
+// separators, colons, \\?\ prefixes, a drive's own current directory) goes
+// the way of wxWidgets. One pass over the terminated text: its length and
+// its tildes come with the class.
+PathClass ClassifyPath(const wchar_t* path) {
+    PathClass result;
+    if (path[0] == L'\0' || path[0] == L' ') return result;
+    // Each test below reads a character only after the one before it
+    // proved not to be the terminator.
     std::size_t start = 0;
     bool network = false, qualified = false;
-    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
+    bool changes = false;  // something the system's call would rewrite
+    if (IsAsciiLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
         start = 3;
         qualified = true;
-    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        changes = path[2] == L'/';
+    } else if (IsSeparator(path[0]) && IsSeparator(path[1])) {
         network = qualified = true;
         start = 2;
+        changes = path[0] == L'/' || path[1] == L'/';
     } else if (IsSeparator(path[0])) {
         start = 1;
+        changes = path[0] == L'/';
     }
-    bool changes = false;         // something the system's call would rewrite
     bool systemRewrites = false;  // a name the system's call would strip
-    for (std::size_t i = 0; i < start; ++i) changes = changes || path[i] == L'/';
+    bool tilde = false;
     int components = 0;
     std::wstring_view last;
-    while (start < path.size()) {
-        std::size_t end = start;
-        for (; end < path.size(); ++end) {
-            const wchar_t c = path[end];
-            // Letters lie above ':'; of what matters there, only the backslash.
-            if (c > L':') {
-                if (c == L'\\') break;
-                continue;
-            }
-            if (c == L'/') break;
-            if (c < 32 || c == L':') return Plain::No;
+    std::size_t i = start;
+    for (std::size_t componentStart = start;; ++i) {
+        i = SkipOrdinary(path, i);
+        const wchar_t c = path[i];
+        if (c > L':') {
+            if (c == L'~') tilde = true;
+            if (c != L'\\') continue;  // also '^' and '|'
+        } else if (c != L'/' && c != L'\0') {
+            if (c < 32 || c == L':') return result;
+            continue;
         }
-        const std::wstring_view component = path.substr(start, end - start);
-        if (component.empty()) return Plain::No;  // doubled separators
-        const bool dots = IsDots(component);
-        if (dots && (network || end == path.size())) return Plain::No;
-        systemRewrites = systemRewrites || (!dots && (component.back() == L'.' || component.back() == L' '));
-        changes = changes || dots || (end < path.size() && path[end] == L'/');
+        // The end of a component; a separator that ends the path ends none.
+        const std::size_t length = i - componentStart;
+        if (length == 0) {
+            if (c != L'\0') return result;  // doubled separators
+            break;
+        }
+        // Names end in letters and digits, which lie above '.' and ' '.
+        const wchar_t back = path[i - 1];
+        if (back <= L'.' && (back == L'.' || back == L' ')) {
+            // "." or "..", else a name the system's call would strip.
+            if (IsDots(std::wstring_view(path + componentStart, length))) {
+                if (network || c == L'\0') return result;
+                changes = true;
+            } else {
+                systemRewrites = true;
+            }
+        }
+        if (c == L'/') changes = true;
         ++components;
-        last = component;
-        start = end + 1;
+        last = std::wstring_view(path + componentStart, length);
+        if (c == L'\0') break;
+        componentStart = i + 1;
     }
-    if (network && components < 2) return Plain::No;
+    if (network && components < 2) return result;
+    result.text = std::wstring_view(path, i);
+    result.hasTilde = tilde;
     // Nothing to rewrite: the names stay as they are, whatever they are.
-    if (qualified && !changes) return Plain::AlreadyFull;
-    return systemRewrites || MayNameDevice(last) ? Plain::No : Plain::System;
-}// The system's full form of a plain path; false where it does not look as
+    if (qualified && !changes) {
+        result.plain = Plain::AlreadyFull;
+    } else if (!systemRewrites && !MayNameDevice(last)) {
+        result.plain = Plain::System;
+    }
+    return result;
+}
+
+// The system's full form of a plain path; false where it does not look as
 // wxWidgets would make it (the current directory on a network share).
 bool SystemFullPath(const wchar_t* path, PathText& full) {
     DWORD length = ::GetFullPathNameW(path, DWORD(full.Capacity()), full.Reserve(0), nullptr);
@@ -424,32 +470,37 @@ bool SystemFullPath(const wchar_t* path, PathText& full) {
                    : text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == L':' && text[2] == L'\\';
 }
 
-// The full form of a plain path before the long-name step: a view of the
-// path itself where nothing would change it, else of the system's answer
-// held in `storage`.
-bool MadeFullPlainly(std::wstring_view path, const wchar_t* terminated, PathText& storage, std::wstring_view& full) {
-    switch (ClassifyPath(path)) {
-        case Plain::No:
-            return false;
-        case Plain::System:
-            if (!SystemFullPath(terminated, storage)) return false;
-            full = storage.View();
-            return true;
-        case Plain::AlreadyFull:
-            full = path;
-            return true;
-    }
-    return false;
-}
-
-// The long-name step where a short name can be and the system can take the
-// path; false where wxWidgets' component-wise lookup is left to do.
+// The long-name step where the system can take the path; false where
+// wxWidgets' component-wise lookup is left to do.
 bool PutLongNames(std::wstring_view& full, PathText& storage) {
-    if (!MayHoldShortName(full) || !LongNameCallIsSafe(full)) return true;
+    if (!LongNameCallIsSafe(full)) return true;
     if (full.data() != storage.CStr()) storage.Assign(full);
     const bool done = LongForm(storage);
     full = storage.View();
     return done;
+}
+
+// The full form of a plain path with its long names: a view of the path
+// itself where nothing would change it, else of the system's answer held in
+// `storage`; false where the path is not plain or wxWidgets' lookup of the
+// long names is left to do.
+bool MadeFullPlainly(const wchar_t* path, PathText& storage, std::wstring_view& full) {
+    const PathClass kind = ClassifyPath(path);
+    bool mayHoldShortName = kind.hasTilde;
+    switch (kind.plain) {
+        case Plain::No:
+            return false;
+        case Plain::System:
+            if (!SystemFullPath(path, storage)) return false;
+            full = storage.View();
+            // The current directory it was made full against may hold one.
+            mayHoldShortName = MayHoldShortName(full);
+            break;
+        case Plain::AlreadyFull:
+            full = kind.text;
+            break;
+    }
+    return !mayHoldShortName || PutLongNames(full, storage);
 }
 
 bool IsShortcutName(std::wstring_view path) {
@@ -479,7 +530,7 @@ std::wstring_view MakeFull(const wchar_t* path, Shortcuts shortcuts, PathText& s
     }
     std::wstring_view full;
     const bool shortcut = shortcuts == Shortcuts::Resolve && IsShortcutName(text);
-    if (!shortcut && MadeFullPlainly(text, terminated, storage, full) && PutLongNames(full, storage)) {
+    if (!shortcut && MadeFullPlainly(terminated, storage, full)) {
         // The expanded text goes with this call.
         if (full.data() != storage.CStr() && !expanded.empty()) {
             storage.Assign(full);
@@ -514,13 +565,38 @@ PathComponents Components(std::wstring_view full) {
     return parts;
 }
 
-// The next component of `rest` from `at` (moved past it and its separator).
-std::wstring_view NextComponent(std::wstring_view rest, std::size_t& at) {
-    std::size_t end = at;
-    while (end < rest.size() && rest[end] != L'\\') ++end;
-    const std::wstring_view component = rest.substr(at, end - at);
-    at = end + 1;
-    return component;
+// The offset, the same in both, past the leading directories `rest` shares
+// with the directories of `base` (compared without regard to case). A
+// component of `rest` is a directory where a separator follows it: the
+// name a path ends with is none. One walk over both texts: a shared
+// component has the same length in each.
+std::size_t SharedDirectoriesEnd(std::wstring_view base, std::wstring_view rest, bool restIsDirectory) {
+    std::size_t at = 0;
+    while (at < base.size()) {
+        std::size_t i = at;
+        while (i < base.size() && i < rest.size() && base[i] != L'\\' && rest[i] != L'\\' &&
+               (base[i] == rest[i] || FoldCase(base[i]) == FoldCase(rest[i])))
+            ++i;
+        if (i == rest.size() || rest[i] != L'\\') break;
+        if (i != base.size() && base[i] != L'\\') break;
+        // An empty one (doubled separators) is a directory only where
+        // another separator follows it or the path ends with one.
+        if (i == at && !restIsDirectory && rest.find(L'\\', i + 1) == std::wstring_view::npos) break;
+        at = i + 1;
+    }
+    return at;
+}
+
+// The directories of `rest` from `at`, where one starts.
+std::size_t CountDirectories(std::wstring_view rest, std::size_t at) {
+    std::size_t count = 0;
+    bool inside = false;
+    for (; at < rest.size(); ++at) {
+        const bool separator = rest[at] == L'\\';
+        if (!separator && !inside) ++count;
+        inside = !separator;
+    }
+    return count;
 }
 
 // Whether a path and its base are plain, so that both can be made full by
@@ -535,8 +611,7 @@ enum class Relative { Written, NotWritten, NotPlain };
 Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capacity, wchar_t* dest) {
     PathText baseStorage, pathStorage;
     std::wstring_view baseFull, pathFull;
-    if (!MadeFullPlainly(View(base), base, baseStorage, baseFull) || !PutLongNames(baseFull, baseStorage) ||
-        !MadeFullPlainly(View(path), path, pathStorage, pathFull) || !PutLongNames(pathFull, pathStorage))
+    if (!MadeFullPlainly(base, baseStorage, baseFull) || !MadeFullPlainly(path, pathStorage, pathFull))
         return Relative::NotPlain;
     const PathComponents from = Components(baseFull);
     const PathComponents to = Components(pathFull);
@@ -544,21 +619,9 @@ Relative PlainRelative(const wchar_t* base, const wchar_t* path, unsigned capaci
 
     // Every component of the base is a directory; the path's last one is
     // its name unless it ends with a separator.
-    std::size_t fromAt = 0, toAt = 0;
-    const std::size_t lastSlash = to.rest.rfind(L'\\');
-    const std::size_t toDirectoriesEnd =
-        to.isDirectory ? to.rest.size() : lastSlash == std::wstring_view::npos ? 0 : lastSlash;
-    while (fromAt < from.rest.size() && toAt < toDirectoriesEnd) {
-        std::size_t nextFrom = fromAt, nextTo = toAt;
-        if (!SameNoCase(NextComponent(from.rest, nextFrom), NextComponent(to.rest, nextTo))) break;
-        fromAt = nextFrom;
-        toAt = nextTo;
-    }
-    std::size_t ups = 0;
-    for (std::size_t at = fromAt; at < from.rest.size();) {
-        if (!NextComponent(from.rest, at).empty()) ++ups;
-    }
-    const std::wstring_view kept = to.rest.substr(std::min(toAt, to.rest.size()));
+    const std::size_t shared = SharedDirectoriesEnd(from.rest, to.rest, to.isDirectory);
+    const std::size_t ups = CountDirectories(from.rest, shared);
+    const std::wstring_view kept = to.rest.substr(std::min(shared, to.rest.size()));
     // A directory made relative to itself is ".".
     const bool itself = ups == 0 && kept.empty() && to.isDirectory;
     const std::size_t length = itself ? 2 : ups * 3 + kept.size();

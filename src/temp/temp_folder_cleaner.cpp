@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include <wx/log.h>
 #include <wx/process.h>
@@ -11,6 +12,7 @@
 
 #include "base/boundary.h"
 #include "base/scoped.h"
+#include "base/wine_path.h"
 #include "fs/path.h"
 #include "opal/opal.h"
 #include "opal/tracer.h"
@@ -28,15 +30,50 @@ std::wstring ClaimedName(const ProcessFolder& folder) {
     return folder.path.substr(0, name) + ProcessFolderName(*folder.id) + L".c" + std::to_wstring(wxGetProcessId());
 }
 
+// The exact forms (base/wine_path.h) of paths in one folder after another;
+// a sweep's candidates mostly share their folder, whose form is asked once.
+class ExactPaths {
+public:
+    std::wstring Of(const std::wstring& path) {
+        const std::size_t nameAt = path.find_last_of(L'\\') + 1;
+        if (nameAt == 0 || !wine::IsPlainName(std::wstring_view(path).substr(nameAt))) return std::wstring();
+        if (path.compare(0, nameAt, m_Folder) != 0) {
+            m_Folder = path.substr(0, nameAt);
+            m_Exact = wine::ExactFolderPath(m_Folder);
+        }
+        return m_Exact.empty() ? m_Exact : m_Exact + path.substr(nameAt);
+    }
+
+private:
+    std::wstring m_Folder;
+    std::wstring m_Exact;
+};
+
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 // Deletes a stale folder, claiming it first by an atomic rename: when
 // several processes sweep one root at once (every load sweeps it), each
 // folder is deleted by the one process whose rename succeeded, while the
 // others find it gone at once instead of all of them deleting the same files
 // file against file. A folder that cannot be renamed is deleted where it
 // is; one whose deletion fails is given its name back.
-bool DeleteStaleFolder(const ProcessFolder& folder) {
+//
+// Under Wine the claim goes through the exact paths where it can: through
+// the Windows path, the new name and a folder another sweep has claimed
+// already are each looked up through the whole root, which holds thousands
+// of entries when the sweep matters. A folder found gone that way (claimed
+// by another sweep, or gone with its parent) answers what deleting it would
+// answer: a failure, reported by the caller.
+bool DeleteStaleFolder(const ProcessFolder& folder, ExactPaths& exact) {
     const std::wstring claimed = ClaimedName(folder);
-    if (!::MoveFileExW(folder.path.c_str(), claimed.c_str(), 0))
+    const std::wstring exactFolder = exact.Of(folder.path);
+    const std::wstring exactClaimed = exact.Of(claimed);
+    bool renamed = false;
+    if (!exactFolder.empty() && !exactClaimed.empty()) {
+        renamed = ::MoveFileExW(exactFolder.c_str(), exactClaimed.c_str(), 0) != FALSE;
+        if (!renamed && IsGone(::GetLastError())) return false;
+    }
+    if (!renamed && !::MoveFileExW(folder.path.c_str(), claimed.c_str(), 0))
         return opal_Directory_Delete(folder.path.c_str()) == 1;
     if (opal_Directory_Delete(claimed.c_str()) == 1) return true;
     ::MoveFileExW(claimed.c_str(), folder.path.c_str(), 0);
@@ -64,11 +101,12 @@ bool HoldsAnyFolder(const std::wstring& root) {
 
 void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
     const int self = static_cast<int>(wxGetProcessId());
+    ExactPaths exact;
     for (const ProcessFolder& candidate : FindProcessFolders(root, rules.ids)) {
         if (!candidate.id) continue;
         const int id = static_cast<int>(*candidate.id);
         if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;
-        if (!DeleteStaleFolder(candidate))
+        if (!DeleteStaleFolder(candidate, exact))
             orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(),
                                            L"OrvexTempFileManager::CleanUp failed to delete directory %ls",
                                            candidate.path.c_str());

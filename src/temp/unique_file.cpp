@@ -4,6 +4,9 @@
 // exists (the system's GetTempFileNameW has 65,535 names per stem, tries
 // them one after another, and under Wine answers success with an existing
 // file once all are taken).
+//
+// Under Wine a new name is created through the folder's exact path (see
+// base/wine_path.h), so that filling a folder does not take quadratic time.
 
 // rand_s: the runtime's random numbers from the system.
 #define _CRT_RAND_S
@@ -13,8 +16,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/scoped.h"
+#include "base/wine_path.h"
 #include "fs/path.h"
 #include "temp/temp_folder_cleaner.h"
 
@@ -62,6 +67,20 @@ bool NameIsTaken(DWORD error) {
            error == ERROR_SHARING_VIOLATION;
 }
 
+// The exact form of `path` (a folder, a separator and the start of a name),
+// or empty when there is none.
+std::wstring ExactPathOf(const std::wstring& path) {
+    const std::size_t nameAt = path.rfind(L'\\') + 1;
+    if (!wine::IsPlainName(std::wstring_view(path).substr(nameAt))) return std::wstring();
+    const std::wstring folder = wine::ExactFolderPath(path.substr(0, nameAt));
+    return folder.empty() ? folder : folder + path.substr(nameAt);
+}
+
+ScopedHandle CreateNewFile(const std::wstring& path) {
+    return ScopedHandle(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 void AppendHex(std::wstring& text, std::uint32_t value) {
     static constexpr wchar_t kHex[] = L"0123456789abcdef";
     for (int shift = (kDigits - 1) * 4; shift >= 0; shift -= 4) text.push_back(kHex[(value >> shift) & 0xF]);
@@ -86,13 +105,26 @@ std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& st
     if (uniqueAt + kDigits + (sizeof kExtension / sizeof kExtension[0] - 1) >= fs::kScratchPathCapacity)
         return std::wstring();
 
+    // The exact way is taken while it works; once it fails for another
+    // reason than a taken name (a missing folder, say), the Windows way
+    // decides.
+    std::wstring exact = ExactPathOf(path);
+    const std::size_t exactUniqueAt = exact.size();
+
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::uint32_t unique = NextUniqueNumber();
         path.resize(uniqueAt);
-        AppendHex(path, NextUniqueNumber());
+        AppendHex(path, unique);
         path.append(kExtension);
-        const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) return path;
+        if (!exact.empty()) {
+            exact.resize(exactUniqueAt);
+            AppendHex(exact, unique);
+            exact.append(kExtension);
+            if (CreateNewFile(exact)) return path;
+            if (NameIsTaken(::GetLastError())) continue;
+            exact.clear();
+        }
+        if (CreateNewFile(path)) return path;
         if (!NameIsTaken(::GetLastError())) break;
     }
     return std::wstring();

@@ -19,6 +19,9 @@ namespace orvex::trace::detail {
 // ---- Registry: HKEY_CURRENT_USER\Software\OrvexSoft ----------------------
 
 opal::ScopedRegKey OpenTracerKey(REGSAM access);
+// A text value of the tracer's key, opened for all access as the key is
+// everywhere, read without advapi32.dll: a module reads it while it loads.
+std::wstring ReadTracerText(const std::wstring& name, std::size_t units);
 // Opens the key, creating it when it cannot be opened.
 opal::ScopedRegKey OpenOrCreateTracerKey();
 

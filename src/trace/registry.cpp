@@ -14,6 +14,10 @@ constexpr wchar_t kTracerKey[] = L"Software\\OrvexSoft";
 
 opal::ScopedRegKey OpenTracerKey(REGSAM access) { return opal::registry::OpenKey(HKEY_CURRENT_USER, kTracerKey, access); }
 
+std::wstring ReadTracerText(const std::wstring& name, std::size_t units) {
+    return opal::registry::ReadUserText(kTracerKey, name.c_str(), units, KEY_ALL_ACCESS);
+}
+
 opal::ScopedRegKey OpenOrCreateTracerKey() {
     return opal::registry::OpenOrCreateKey(HKEY_CURRENT_USER, kTracerKey, KEY_ALL_ACCESS);
 }

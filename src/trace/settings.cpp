@@ -22,11 +22,7 @@ void TracerSettings::LoadFromRegistry() {
 }
 
 bool TracerSettings::LoadFromRegistryFor(const std::wstring& executableName) {
-    std::wstring path;
-    {
-        opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-        if (key) path = opal::registry::ReadText(key.get(), (executableName + L"_Log").c_str(), kTextUnits);
-    }
+    const std::wstring path = detail::ReadTracerText(executableName + L"_Log", kTextUnits);
     if (path.empty()) return false;
     Level = kTrace;
     OutputMode = kOutputLogFile;

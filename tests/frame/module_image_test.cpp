@@ -167,8 +167,9 @@ TEST_F(ModuleImage, ImportsOnlySystemDllsAndTheRuntimeBesideIt) {
 // bound at their first call) and no debug information (it is kept in
 // OPal.dll.debug).
 TEST_F(ModuleImage, LoadsNoDllOnlySomeOperationsNeedAndNoDebugInformation) {
-    const char* const kBoundAtFirstCall[] = {"ole32.dll", "oleaut32.dll", "shell32.dll", "user32.dll",
-                                             "gdi32.dll", "version.dll",  "rpcrt4.dll", "shlwapi.dll", "shcore.dll"};
+    const char* const kBoundAtFirstCall[] = {"ole32.dll",  "oleaut32.dll", "shell32.dll", "user32.dll",
+                                             "gdi32.dll",  "version.dll",  "rpcrt4.dll",  "shlwapi.dll",
+                                             "shcore.dll", "advapi32.dll", "sechost.dll"};
     auto import = At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
     for (; import->Name != 0; ++import) {
         const std::string name = Lower(At<char>(import->Name));

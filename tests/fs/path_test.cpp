@@ -288,6 +288,18 @@ TEST_F(CurrentDirectory, RelativeToDropsTheSharedDirectories) {
         {L"C:\\A\\B", L"c:\\a\\b\\c.txt", 1, L"c.txt"},
         {L"C:\\opal-path-work", L"x\\y.txt", 1, L"x\\y.txt"},
         {L"C:\\a", L"D:\\b.txt", 0, L"#"},
+        // A name that only begins like the base's directory is not shared.
+        {L"C:\\ab\\c", L"C:\\abc\\d.txt", 1, L"..\\..\\abc\\d.txt"},
+        {L"C:\\a\\b\\c", L"C:\\a\\x.txt", 1, L"..\\..\\x.txt"},
+        // The path's last name is no directory, even where the base has it.
+        {L"C:\\a\\b", L"C:\\a\\b", 1, L"..\\b"},
+        {L"C:\\a\\b\\", L"C:\\a\\b\\", 1, L".\\"},
+        // Characters that sit beside the separators and the tilde in a
+        // character's bits, and a tilde where no short name is.
+        {L"C:\\a^b\\c", L"C:\\a^b\\d|e\\f.txt", 1, L"..\\d|e\\f.txt"},
+        {L"C:\\no~such\\x", L"C:\\NO~SUCH\\y.txt", 1, L"..\\y.txt"},
+        {L"\\\\server\\share\\a", L"\\\\server\\share\\a\\b.txt", 1, L"b.txt"},
+        {L"\\\\server\\share", L"\\\\other\\share\\b.txt", 0, L"#"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::wstring(c.base) + L" -> " + c.path);

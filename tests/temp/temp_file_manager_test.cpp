@@ -202,6 +202,48 @@ TEST_F(ManagerTest, TempFilesNeverRepeatAName) {
     EXPECT_EQ(200u, FilesIn(manager.GetTempDirectory()).size());
 }
 
+// A new file lands in its folder under the path answered, whatever the
+// folder's name and however its case is written, and a stem the system
+// refuses makes no file anywhere.
+TEST_F(ManagerTest, TempFilesLandInTheirFolderWhateverItsName) {
+    ScratchDir scratch(L"names-of-folders");
+    const struct {
+        const wchar_t* onDisk;  // the folder as made
+        const wchar_t* given;   // the folder as the manager is given it
+        const wchar_t* prefix;
+        const wchar_t* stem;    // null: no file is made
+    } cases[] = {
+        {L"plain", L"plain", L"abc", L"abc"},
+        {L"Mixed Case", L"mIXED cASE", L"abc", L"abc"},
+        {L"dots.and spaces", L"dots.and spaces", L"a b", L"a b"},
+        {L"\u0416\u00e9", L"\u0416\u00e9", L"abc", L"abc"},
+        {L"stems", L"stems", L"\u0416\u0416\u0416", L"\u0416\u0416\u0416"},
+        {L"stems", L"stems", L".", L"."},
+        {L"refused", L"refused", L"a*b", nullptr},
+        {L"refused", L"refused", L"a?b", nullptr},
+        {L"refused", L"refused", L"a\"b", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.given) + " / " + Narrow(c.prefix));
+        const std::wstring onDisk = scratch / c.onDisk;
+        MakeDirs(onDisk);
+        const size_t before = FilesIn(onDisk).size();
+        OrvexTempFileManager manager((scratch / c.given).c_str());
+        const std::wstring path = manager.GetTempFile(c.prefix);
+        if (c.stem == nullptr) {
+            EXPECT_EQ(L"", path);
+            EXPECT_EQ(before, FilesIn(onDisk).size());
+            continue;
+        }
+        EXPECT_TRUE(HasTempFileForm(NameOf(path), c.stem)) << Narrow(path);
+        EXPECT_TRUE(SamePath(scratch / c.given, ParentOf(path))) << Narrow(path);
+        EXPECT_TRUE(FileExists(path));
+        EXPECT_EQ(before + 1, FilesIn(onDisk).size());
+        const std::vector<std::wstring> after = FilesIn(onDisk);
+        EXPECT_EQ(1, std::count(after.begin(), after.end(), NameOf(path))) << "the name on disk differs";
+    }
+}
+
 // The folder given by OPAL_TEMP_FULL_FOLDER holds every name that the
 // system's own call has for the stem "ful" (ful1.tmp to fulffff.tmp, one
 // byte each, made by the test fixture): a new file still gets a name of its

@@ -103,6 +103,27 @@ TEST(CleanUp, RemovesTheFoldersOfEndedProcessesByTheNameRules) {
     EXPECT_TRUE(FileExists(root / (L"pid_" + Self() + L"\\abc1.tmp")));
 }
 
+// The same rules whatever the root's name, and however its case is written.
+TEST(CleanUp, TheNameRulesHoldUnderAnyRoot) {
+    EndedProcess ended;
+    ScratchDir scratch(L"cleanup-roots");
+    const struct {
+        const wchar_t* onDisk;
+        const wchar_t* given;
+    } roots[] = {
+        {L"Mixed Case", L"mIXED cASE"},
+        {L"\u0416 root \u00e9", L"\u0416 root \u00e9"},
+        {L"dots.and spaces", L"dots.and spaces\\"},
+    };
+    for (const auto& r : roots) {
+        SCOPED_TRACE(Narrow(r.given));
+        const std::vector<Entry> entries = NameRules(Pid(ended.pid()));
+        Plant(scratch / r.onDisk, entries);
+        Sweeper::Run(scratch / r.given);
+        ExpectSwept(scratch / r.onDisk, entries);
+    }
+}
+
 TEST(CleanUp, MissingNullAndEmptyRootsRemoveNothing) {
     ScratchDir root(L"cleanup-missing");
     MakeProcessFolder(root / (L"pid_" + kGone1));
