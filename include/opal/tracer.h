@@ -24,6 +24,18 @@
 #include <cstdint>
 #include <string>
 
+// ORVEX_TRACE_SLOW_PATH marks the writers' work once a level test has
+// passed: kept out of line and out of the way, so that the inline test in the
+// caller stays a read and a compare with nothing saved around it. With
+// tracing off a level test fails: ORVEX_TRACE_UNLIKELY tells the compiler so.
+#if defined(__GNUC__)
+#define ORVEX_TRACE_SLOW_PATH __attribute__((cold, noinline))
+#define ORVEX_TRACE_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define ORVEX_TRACE_SLOW_PATH
+#define ORVEX_TRACE_UNLIKELY(condition) (condition)
+#endif
+
 namespace orvex::trace {
 
 // Message levels.
@@ -87,8 +99,8 @@ static_assert(sizeof(TracerSettings) == 2620, "the block and its section are 262
 // under 4 only information messages, under any other level every message up
 // to it (so 0 and below write nothing of levels 1 to 4).
 constexpr bool LevelPasses(std::int32_t level, std::int32_t message) noexcept {
-    // Without branches: under 4, "message <= 4" narrows to "message == 4".
-    return (message <= level) & ((level != kInformation) | (message == kInformation));
+    // Under 4, "message <= 4" narrows to "message == 4".
+    return message <= level && (level != kInformation || message == kInformation);
 }
 
 // One mapping of a process's settings block.
@@ -133,10 +145,13 @@ public:
     bool SetLogFile(const wchar_t* path);
 
     bool IsEnabled() const noexcept { return m_Block != nullptr && ReadLevel() != 0; }
-    // One read of the level and its comparison, inline: with no block the
-    // level read is kNoBlockLevel, which no message level above it passes.
+    // One read of the level and one compare, inline: a level of tracing off
+    // fails "level <= current" (with no block the read gives kNoBlockLevel,
+    // which only that same message level passes). The rest of LevelPasses
+    // and the no-block case are asked out of line, of the value read here.
     bool IsLevelOn(std::int32_t level) const noexcept {
-        return LevelPasses(ReadLevel(), level) && (level != kNoBlockLevel || m_Block != nullptr);
+        const std::int32_t current = ReadLevel();
+        return ORVEX_TRACE_UNLIKELY(level <= current) && PassesBeyondFirstCompare(current, level);
     }
 
     // A copy of the block (the defaults when none is mapped).
@@ -174,6 +189,8 @@ public:
     bool CloseErrorViewer() const;
 
 private:
+    ORVEX_TRACE_SLOW_PATH bool PassesBeyondFirstCompare(std::int32_t current, std::int32_t level) const noexcept;
+
     static constexpr std::int32_t kNoBlockLevel = INT32_MIN;
     static inline const std::int32_t s_NoBlockLevel = kNoBlockLevel;
 
@@ -220,10 +237,10 @@ std::wstring WidenText(const std::string& narrow);
 namespace detail {
 // The formatted writers' work once their level test has passed: format,
 // build the record, test again and write.
-void WriteErrorOn(Tracer* tracer, const wchar_t* format, ...);
-void WriteWarningOn(Tracer* tracer, const wchar_t* format, ...);
-void WriteErrorReportOn(Tracer* tracer, const wchar_t* format, ...);
-void WriteExceptionOn(Tracer* tracer, const wchar_t* format, ...);
+ORVEX_TRACE_SLOW_PATH void WriteErrorOn(Tracer* tracer, const wchar_t* format, ...);
+ORVEX_TRACE_SLOW_PATH void WriteWarningOn(Tracer* tracer, const wchar_t* format, ...);
+ORVEX_TRACE_SLOW_PATH void WriteErrorReportOn(Tracer* tracer, const wchar_t* format, ...);
+ORVEX_TRACE_SLOW_PATH void WriteExceptionOn(Tracer* tracer, const wchar_t* format, ...);
 
 inline bool Passes(const Tracer* tracer, const wchar_t* format, std::int32_t level) noexcept {
     return format != nullptr && tracer != nullptr && tracer->IsLevelOn(level);
@@ -287,7 +304,7 @@ public:
         if (format != nullptr && ModuleTracer().IsLevelOn(m_ClassLevel)) m_Opened = Open(format, args...);
     }
     ~ScopeTrace() {
-        if (ModuleTracer().IsLevelOn(m_ClassLevel) || m_Opened != nullptr) Close();
+        if (ModuleTracer().IsLevelOn(m_ClassLevel) || m_Opened != nullptr) Close(m_Opened);
     }
     ScopeTrace(const ScopeTrace&) = delete;
     ScopeTrace& operator=(const ScopeTrace&) = delete;
@@ -298,10 +315,12 @@ private:
     struct Opened;  // the name and the start time of a scope opened with its level on
 
     // Writes the opening record; answers the opened scope.
-    static Opened* Open(const wchar_t* format, ...);
+    ORVEX_TRACE_SLOW_PATH static Opened* Open(const wchar_t* format, ...);
     // Writes the closing record when the level is on, and releases the
-    // opened scope.
-    void Close() noexcept;
+    // opened scope (null for one that began with its level off). Static and
+    // given the state by value, so the object's address never escapes and
+    // the compiler keeps it in a register.
+    ORVEX_TRACE_SLOW_PATH static void Close(Opened* opened) noexcept;
 
     Opened* m_Opened = nullptr;
 };
@@ -320,7 +339,7 @@ public:
     }
     ~DurationWatch() {
         // A watch that began while its level was off has nothing to measure.
-        if (m_Armed != nullptr) Finish();
+        if (m_Armed != nullptr) Finish(m_Armed);
     }
     DurationWatch(const DurationWatch&) = delete;
     DurationWatch& operator=(const DurationWatch&) = delete;
@@ -330,12 +349,15 @@ public:
 private:
     struct Armed;  // the name, the start time and the threshold of an armed watch
 
-    static Armed* Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
+    ORVEX_TRACE_SLOW_PATH static Armed* Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs);
     // Writes the record when the level is on and the threshold is reached,
-    // and releases the watch.
-    void Finish() noexcept;
+    // and releases the watch (static, as ScopeTrace::Close).
+    ORVEX_TRACE_SLOW_PATH static void Finish(Armed* armed) noexcept;
 
     Armed* m_Armed = nullptr;
 };
 
 }  // namespace orvex::trace
+
+#undef ORVEX_TRACE_SLOW_PATH
+#undef ORVEX_TRACE_UNLIKELY

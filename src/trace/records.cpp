@@ -8,7 +8,6 @@
 #include <cwchar>
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "base/process.h"
 #include "trace/detail.h"
@@ -52,8 +51,8 @@ ScopeTrace::Opened* ScopeTrace::Open(const wchar_t* format, ...) {
     return opened.release();
 }
 
-void ScopeTrace::Close() noexcept {
-    const std::unique_ptr<Opened> opened(std::exchange(m_Opened, nullptr));
+void ScopeTrace::Close(Opened* scope) noexcept {
+    const std::unique_ptr<Opened> opened(scope);
     // A destructor's work: a record that cannot be built is lost, nothing
     // more.
     try {
@@ -87,8 +86,8 @@ DurationWatch::Armed* DurationWatch::Arm(const wchar_t* name, std::size_t length
     return new Armed{std::wstring(name, length), ::GetTickCount(), thresholdMs};
 }
 
-void DurationWatch::Finish() noexcept {
-    const std::unique_ptr<Armed> armed(std::exchange(m_Armed, nullptr));
+void DurationWatch::Finish(Armed* watch) noexcept {
+    const std::unique_ptr<Armed> armed(watch);
     try {
         if (!ModuleTracer().IsLevelOn(m_ClassLevel)) return;
         const std::uint32_t elapsed = ::GetTickCount() - armed->start;

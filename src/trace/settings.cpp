@@ -124,6 +124,13 @@ void Tracer::Detach() {
 
 // ---- Tracer: accessors ----------------------------------------------------
 
+// The rest of the level test, once its first compare has passed: the rule of
+// level 4, and no block mapped (whose level read, kNoBlockLevel, would pass
+// a message of that same level).
+bool Tracer::PassesBeyondFirstCompare(std::int32_t current, std::int32_t level) const noexcept {
+    return LevelPasses(current, level) && (level != kNoBlockLevel || m_Block != nullptr);
+}
+
 bool Tracer::GetLevel(std::int32_t& level) const {
     if (m_Block == nullptr) return false;
     level = detail::ReadInt(m_Block->Level);

@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +77,27 @@ TEST(TracerBlock, LevelTestTable) {
     for (const auto& c : cases)
         for (int m = 0; m <= 5; ++m)
             EXPECT_EQ(c.passes[m], orvex::trace::LevelPasses(c.level, m)) << "level " << c.level << " message " << m;
+}
+
+// The inline test on a mapped block gives the table's answer at the ends of
+// the 32-bit range too; with no block mapped it fails for every message
+// level, the lowest included, which a block holding that level would pass.
+TEST(TracerBlock, LevelTestOnABlockAndWithoutOne) {
+    const std::int32_t values[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, 3, 4, 5, INT32_MAX - 1, INT32_MAX};
+    ScratchTracer scratch(0);
+    for (std::int32_t level : values) {
+        scratch.block().Level = level;
+        for (std::int32_t message : values)
+            EXPECT_EQ(orvex::trace::LevelPasses(level, message), scratch.tracer.IsLevelOn(message))
+                << "level " << level << " message " << message;
+    }
+    EXPECT_TRUE(scratch.tracer.IsLevelOn(INT32_MIN));  // the block still holds INT32_MAX
+    scratch.tracer.Detach();
+    const Tracer unattached{Tracer::Unattached{}};
+    for (std::int32_t message : values) {
+        EXPECT_FALSE(scratch.tracer.IsLevelOn(message)) << "detached, message " << message;
+        EXPECT_FALSE(unattached.IsLevelOn(message)) << "never attached, message " << message;
+    }
 }
 
 TEST(TracerBlock, SectionAndExecutableNames) {
