@@ -127,15 +127,18 @@ TEST_F(AssertionHook, ThreadsAssertingAtOnceGiveWholeRecords) {
 // asks for reports: the module tracer is attached last and detached first.
 int g_sweepAsserts = 0;
 bool g_armed = false;
-opaltest::ImportPatch* g_attributes = nullptr;
+opaltest::ImportPatch* g_listing = nullptr;
 
-DWORD WINAPI AssertingAttributes(LPCWSTR path) {
-    const size_t n = path != nullptr ? std::wcslen(path) : 0;
-    if (g_armed && n >= 10 && _wcsicmp(path + n - 10, L"\\OrvexSoft") == 0) {
+// Each sweep lists its root ("...\\OrvexSoft\\*") first.
+HANDLE WINAPI AssertingListing(LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS search,
+                               LPVOID filter, DWORD flags) {
+    const size_t n = pattern != nullptr ? std::wcslen(pattern) : 0;
+    if (g_armed && n >= 12 && _wcsicmp(pattern + n - 12, L"\\OrvexSoft\\*") == 0) {
         ++g_sweepAsserts;
         wxFAIL_MSG("during a sweep");
     }
-    return g_attributes->Original<DWORD(WINAPI*)(LPCWSTR)>()(path);
+    using Listing = HANDLE(WINAPI*)(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID, FINDEX_SEARCH_OPS, LPVOID, DWORD);
+    return g_listing->Original<Listing>()(pattern, level, data, search, filter, flags);
 }
 
 TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
@@ -149,9 +152,9 @@ TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
     own.SetOutputMode(orvex::trace::kOutputLogFile);
     own.SetLogFile(log.c_str());
 
-    opaltest::ImportPatch attributes{::GetModuleHandleW(nullptr), "KERNEL32.dll", "GetFileAttributesW",
-                                     reinterpret_cast<void*>(&AssertingAttributes)};
-    g_attributes = &attributes;
+    opaltest::ImportPatch listing{::GetModuleHandleW(nullptr), "KERNEL32.dll", "FindFirstFileExW",
+                                  reinterpret_cast<void*>(&AssertingListing)};
+    g_listing = &listing;
     g_armed = true;
     g_sweepAsserts = 0;
     opal::frame::StartUp();
@@ -162,7 +165,7 @@ TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
     opal::frame::ShutDown();
     const int atUnload = g_sweepAsserts - atLoad;
     g_armed = false;
-    g_attributes = nullptr;
+    g_listing = nullptr;
 
     EXPECT_GT(atLoad, 0) << "no assertion during the load";
     EXPECT_GT(atUnload, 0) << "no assertion during the unload";
