@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwctype>
 #include <map>
 #include <stdexcept>
@@ -80,6 +81,21 @@ inline std::wstring SystemTempFolder() {
     wchar_t buffer[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH + 1, buffer);
     return TrimSeparators(buffer);
+}
+
+// Gives the process a temporary folder of its own (TMP and TEMP, through the
+// runtime, whose copy of the environment wxWidgets reads and which passes the
+// change on to the system's), and answers true. Every program that loads
+// the library sweeps the shared default root at load and unload, walking
+// into the folders of running processes; a walk into this process's folder
+// while a test deletes it can hold a directory open long enough for that
+// deletion to fail. Call it before the first temporary-file manager.
+inline bool UsePrivateTempFolder(const std::wstring& name) {
+    const std::wstring folder = SystemTempFolder() + L"\\" + name;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    _wputenv((L"TMP=" + folder).c_str());
+    _wputenv((L"TEMP=" + folder).c_str());
+    return true;
 }
 
 inline std::wstring ProcessFolderName(DWORD pid) { return L"pid_" + std::to_wstring(pid); }

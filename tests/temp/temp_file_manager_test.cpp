@@ -35,15 +35,7 @@ namespace {
 
 const char kConstructorMessage[] = "Unable to get temp directory.";
 
-const bool kPrivateTempFolder = [] {
-    const std::wstring folder = SystemTempFolder() + L"\\opal-manager-tests";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    // Through the runtime, whose copy of the environment wxWidgets reads;
-    // it passes the change on to the system's.
-    _wputenv((L"TMP=" + folder).c_str());
-    _wputenv((L"TEMP=" + folder).c_str());
-    return true;
-}();
+const bool kPrivateTempFolder = UsePrivateTempFolder(L"opal-manager-tests");
 
 class ManagerTest : public ::testing::Test {
 protected:

@@ -13,9 +13,14 @@
 
 #include <opal/temp_file_manager.h>
 
+#include "support/test_kit.h"
+
 using orvex::pal::OrvexTempFileManager;
 
 namespace {
+
+// A temporary folder of the process's own: see UsePrivateTempFolder.
+const bool kPrivateTempFolder = opaltest::UsePrivateTempFolder(L"opal-consumer-tests");
 
 std::wstring TempFolder() {
     wchar_t buffer[MAX_PATH + 1] = {};
