@@ -45,4 +45,14 @@ bool IsPlainName(std::wstring_view name, bool separatorsAllowed) {
     });
 }
 
+std::wstring ExactPaths::Of(const std::wstring& path) {
+    const std::size_t nameAt = path.find_last_of(L'\\') + 1;
+    if (nameAt == 0 || !IsPlainName(std::wstring_view(path).substr(nameAt))) return std::wstring();
+    if (path.compare(0, nameAt, m_Folder) != 0) {
+        m_Folder = path.substr(0, nameAt);
+        m_Exact = ExactFolderPath(m_Folder);
+    }
+    return m_Exact.empty() ? m_Exact : m_Exact + path.substr(nameAt);
+}
+
 }  // namespace opal::wine

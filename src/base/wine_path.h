@@ -23,4 +23,19 @@ std::wstring ExactFolderPath(const std::wstring& folder);
 // with anything else is left to the Windows path, where the system judges it.
 bool IsPlainName(std::wstring_view name, bool separatorsAllowed = false);
 
+// The exact forms of paths (a folder, a separator and a name) taken one
+// after another, each empty when the path has none; the folder's form is
+// asked once for a run of paths in the same folder.
+class ExactPaths {
+public:
+    std::wstring Of(const std::wstring& path);
+
+private:
+    std::wstring m_Folder;
+    std::wstring m_Exact;
+};
+
+// The exact form of one path (a folder, a separator and a name), or empty.
+inline std::wstring ExactPath(const std::wstring& path) { return ExactPaths().Of(path); }
+
 }  // namespace opal::wine

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 
 #include <wx/log.h>
 #include <wx/process.h>
@@ -30,25 +29,6 @@ std::wstring ClaimedName(const ProcessFolder& folder) {
     return folder.path.substr(0, name) + ProcessFolderName(*folder.id) + L".c" + std::to_wstring(wxGetProcessId());
 }
 
-// The exact forms (base/wine_path.h) of paths in one folder after another;
-// a sweep's candidates mostly share their folder, whose form is asked once.
-class ExactPaths {
-public:
-    std::wstring Of(const std::wstring& path) {
-        const std::size_t nameAt = path.find_last_of(L'\\') + 1;
-        if (nameAt == 0 || !wine::IsPlainName(std::wstring_view(path).substr(nameAt))) return std::wstring();
-        if (path.compare(0, nameAt, m_Folder) != 0) {
-            m_Folder = path.substr(0, nameAt);
-            m_Exact = wine::ExactFolderPath(m_Folder);
-        }
-        return m_Exact.empty() ? m_Exact : m_Exact + path.substr(nameAt);
-    }
-
-private:
-    std::wstring m_Folder;
-    std::wstring m_Exact;
-};
-
 bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // Deletes a stale folder, claiming it first by an atomic rename: when
@@ -64,7 +44,7 @@ bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERRO
 // of entries when the sweep matters. A folder found gone that way (claimed
 // by another sweep, or gone with its parent) answers what deleting it would
 // answer: a failure, reported by the caller.
-bool DeleteStaleFolder(const ProcessFolder& folder, ExactPaths& exact) {
+bool DeleteStaleFolder(const ProcessFolder& folder, wine::ExactPaths& exact) {
     const std::wstring claimed = ClaimedName(folder);
     const std::wstring exactFolder = exact.Of(folder.path);
     const std::wstring exactClaimed = exact.Of(claimed);
@@ -108,7 +88,7 @@ bool HoldsAnyFolder(const std::wstring& root) {
 
 void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
     const int self = static_cast<int>(wxGetProcessId());
-    ExactPaths exact;
+    wine::ExactPaths exact;
     for (const ProcessFolder& candidate : FindProcessFolders(root, rules.ids)) {
         if (!candidate.id) continue;
         const int id = static_cast<int>(*candidate.id);

@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <string_view>
 
 #include "base/scoped.h"
 #include "base/wine_path.h"
@@ -67,15 +66,6 @@ bool NameIsTaken(DWORD error) {
            error == ERROR_SHARING_VIOLATION;
 }
 
-// The exact form of `path` (a folder, a separator and the start of a name),
-// or empty when there is none.
-std::wstring ExactPathOf(const std::wstring& path) {
-    const std::size_t nameAt = path.rfind(L'\\') + 1;
-    if (!wine::IsPlainName(std::wstring_view(path).substr(nameAt))) return std::wstring();
-    const std::wstring folder = wine::ExactFolderPath(path.substr(0, nameAt));
-    return folder.empty() ? folder : folder + path.substr(nameAt);
-}
-
 ScopedHandle CreateNewFile(const std::wstring& path) {
     return ScopedHandle(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -108,7 +98,7 @@ std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& st
     // The exact way is taken while it works; once it fails for another
     // reason than a taken name (a missing folder, say), the Windows way
     // decides.
-    std::wstring exact = ExactPathOf(path);
+    std::wstring exact = wine::ExactPath(path);
     const std::size_t exactUniqueAt = exact.size();
 
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
