@@ -135,46 +135,54 @@ std::wstring_view FileNameOf(const wchar_t* text) {
     return path.substr(start);
 }
 
-// The same split of a caller's terminated text in one pass, the way the
-// shell finds a file name. Only a colon in the last component (where it
-// may end a volume) or a network path's bare server needs the split above.
+// Where the last component and its extension start in a caller's
+// terminated text, found in one pass the way the shell finds them. Only a
+// colon in the last component (where it may end a volume) or a network
+// path's bare server needs the split above.
+struct NameBounds {
+    std::size_t length;     // of the whole text
+    std::size_t start;      // of the last component
+    std::size_t extension;  // of the dot and extension; `length` without one
+};
+
+// Inlined into each caller, so that the bounds stay in registers.
+[[gnu::always_inline]] inline NameBounds FindNameBounds(const wchar_t* text) {
+    // A dot or colon seen counts only where it lies in the last component,
+    // so a separator need not reset them: the last dot is kept as its index
+    // (it starts an extension only past the component's first character),
+    // the last colon as its index plus one.
+    std::size_t start = 0, dot = 0, colonEnd = 0, i = 0;
+    for (; text[i] != L'\0'; ++i) {
+        const wchar_t c = text[i];
+        // Letters and most other characters lie above ':', of the four
+        // that matter only the backslash does.
+        if (c > L':' && c != L'\\') continue;
+        if (c == L'\\' || c == L'/') start = i + 1;
+        else if (c == L'.') dot = i;
+        else if (c == L':') colonEnd = i + 1;
+    }
+    NameBounds bounds{i, start, dot > start ? dot : i};
+    if (colonEnd > start || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1]))) {
+        const NameParts parts = SplitName(std::wstring_view(text, i));
+        bounds.start = i - parts.fileName.size();
+        bounds.extension = i - parts.dottedExtension.size();
+    }
+    return bounds;
+}
+
+// The split of a caller's terminated text, with the whole text.
 struct SplitText {
     std::wstring_view path;  // the whole text
     NameParts parts;
 };
 
 SplitText SplitName(const wchar_t* text) {
-    std::size_t start = 0, dot = 0, i = 0;
-    bool colon = false, hasDot = false;
-    for (; text[i] != L'\0'; ++i) {
-        const wchar_t c = text[i];
-        // Letters and most other characters lie above ':', of the four
-        // that matter only the backslash does.
-        if (c > L':' && c != L'\\') continue;
-        if (c == L'\\' || c == L'/') {
-            start = i + 1;
-            hasDot = colon = false;
-        } else if (c == L'.') {
-            dot = i;
-            hasDot = true;
-        } else if (c == L':') {
-            colon = true;
-        }
-    }
+    const NameBounds bounds = FindNameBounds(text);
     SplitText split;
-    split.path = std::wstring_view(text, i);
-    if (colon || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1]))) {
-        split.parts = SplitName(split.path);
-        return split;
-    }
-    NameParts& parts = split.parts;
-    parts.fileName = split.path.substr(start);
-    if (hasDot && dot != start) {
-        parts.name = split.path.substr(start, dot - start);
-        parts.dottedExtension = split.path.substr(dot);
-    } else {
-        parts.name = parts.fileName;
-    }
+    split.path = std::wstring_view(text, bounds.length);
+    split.parts.fileName = split.path.substr(bounds.start);
+    split.parts.name = split.path.substr(bounds.start, bounds.extension - bounds.start);
+    split.parts.dottedExtension = split.path.substr(bounds.extension);
     return split;
 }
 
@@ -732,7 +740,8 @@ OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity
 OPAL_FUNC(int) opal_Path_GetExtension(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 1;
-        return Answer(CopyToBuffer(SplitName(path).parts.dottedExtension, dest, capacity));
+        const NameBounds bounds = FindNameBounds(path);
+        return Answer(CopyToBuffer(path + bounds.extension, bounds.length - bounds.extension, dest, capacity));
     });
 }
 
@@ -755,18 +764,20 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
                                          unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return Answer(CopyToBuffer(L"", 0, dest, capacity));
-        const SplitText split = SplitName(path);
-        const std::wstring_view text = split.path;
+        const NameBounds bounds = FindNameBounds(path);
         // The old extension is held in a scratch path; one that does not
         // fit is a caller error like a destination that is too small.
-        const std::size_t oldLength = split.parts.dottedExtension.size();
-        if (oldLength >= kScratchPathCapacity) {
+        if (bounds.length - bounds.extension >= kScratchPathCapacity) {
             ClearBuffer(dest, capacity);
             return 0;
         }
-        const std::wstring_view kept = text.substr(0, text.size() - oldLength);
+        const std::wstring_view kept(path, bounds.extension);
         if (newExtension == nullptr) return Answer(CopyToBuffer(kept, dest, capacity));
-        const std::wstring_view extension(newExtension);
+        // Measured here: an extension is a few characters, fewer than the
+        // cost of a call into the runtime.
+        std::size_t extensionLength = 0;
+        while (newExtension[extensionLength] != L'\0') ++extensionLength;
+        const std::wstring_view extension(newExtension, extensionLength);
         const bool dot = extension.empty() || extension[0] != L'.';
         const std::size_t total = kept.size() + (dot ? 1 : 0) + extension.size();
         // The new extension is not to share the caller's buffer; where it
