@@ -716,7 +716,8 @@ OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacit
 OPAL_FUNC(opal_char*) opal_PathRemoveBackslash(opal_char* path) {
     return opal::Guarded<opal_char*>(nullptr, [&]() -> opal_char* {
         if (IsNullOrEmpty(path)) return nullptr;
-        opal_char* last = path + opal_StrLenW(path) - 1;
+        opal_char* last = path;
+        while (last[1] != L'\0') ++last;
         if (*last == kBackslash) *last = L'\0';
         return last;
     });
