@@ -44,6 +44,7 @@ namespace {
 
 constexpr wchar_t kBackslash = L'\\';
 const wchar_t kBackslashText[] = L"\\";
+constexpr std::wstring_view kBackslashView(kBackslashText, 1);
 constexpr wchar_t kSeparators[] = L"\\/";
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -60,8 +61,14 @@ void MoveText(wchar_t* to, const wchar_t* from, std::size_t count) {
     }
 }
 
-// The caller's text as it is; null is the empty text.
-std::wstring_view View(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
+// The caller's text as it is; null is the empty text. Measured here: a
+// path is short, and the runtime's call costs more than its characters.
+std::wstring_view View(const wchar_t* text) {
+    if (text == nullptr) return {};
+    std::size_t length = 0;
+    while (text[length] != L'\0') ++length;
+    return {text, length};
+}
 
 // A drive letter as the runtime tells letters (not only ASCII ones).
 bool IsDriveLetter(wchar_t c) { return iswalpha(c) != 0; }
@@ -774,11 +781,7 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
         }
         const std::wstring_view kept(path, bounds.extension);
         if (newExtension == nullptr) return Answer(CopyToBuffer(kept, dest, capacity));
-        // Measured here: an extension is a few characters, fewer than the
-        // cost of a call into the runtime.
-        std::size_t extensionLength = 0;
-        while (newExtension[extensionLength] != L'\0') ++extensionLength;
-        const std::wstring_view extension(newExtension, extensionLength);
+        const std::wstring_view extension = View(newExtension);
         const bool dot = extension.empty() || extension[0] != L'.';
         const std::size_t total = kept.size() + (dot ? 1 : 0) + extension.size();
         // The new extension is not to share the caller's buffer; where it
@@ -834,9 +837,9 @@ OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second
         }
         if (IsNullOrEmpty(second)) return Answer(CopyToBuffer(View(first), dest, capacity));
         if (IsRootedText(second)) return Answer(CopyToBuffer(View(second), dest, capacity));
-        const std::wstring_view head(first);
-        const wchar_t* separator = IsSeparator(head.back()) ? L"" : kBackslashText;
-        return Answer(CopyJoined({head, separator, second}, dest, capacity));
+        const std::wstring_view head = View(first);
+        const std::wstring_view separator = IsSeparator(head.back()) ? std::wstring_view() : kBackslashView;
+        return Answer(CopyJoined({head, separator, View(second)}, dest, capacity));
     });
 }
 
