@@ -38,10 +38,9 @@ std::wstring ExactFolderPath(const std::wstring& folder) {
     return exact;
 }
 
-bool IsPlainName(std::wstring_view name, bool separatorsAllowed) {
-    return std::all_of(name.begin(), name.end(), [separatorsAllowed](wchar_t c) {
-        if (c == L'\\') return separatorsAllowed;
-        return c >= 0x20 && c < 0x7F && std::wcschr(L"/:*?\"<>|", c) == nullptr;
+bool IsPlainName(std::wstring_view name) {
+    return std::all_of(name.begin(), name.end(), [](wchar_t c) {
+        return c >= 0x20 && c < 0x7F && std::wcschr(L"\\/:*?\"<>|", c) == nullptr;
     });
 }
 

@@ -18,10 +18,10 @@ namespace opal::wine {
 // plain printable ASCII.
 std::wstring ExactFolderPath(const std::wstring& folder);
 
-// Whether a name (or a relative path, with backslashes) means the same in
-// the exact form: printable ASCII that Windows allows in a file name. A name
-// with anything else is left to the Windows path, where the system judges it.
-bool IsPlainName(std::wstring_view name, bool separatorsAllowed = false);
+// Whether a name means the same in the exact form: printable ASCII that
+// Windows allows in a file name. A name with anything else is left to the
+// Windows path, where the system judges it.
+bool IsPlainName(std::wstring_view name);
 
 // The exact forms of paths (a folder, a separator and a name) taken one
 // after another, each empty when the path has none; the folder's form is

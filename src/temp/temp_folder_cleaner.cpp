@@ -73,8 +73,7 @@ bool HoldsAnyFolder(const std::wstring& root) {
         const DWORD error = ::GetLastError();
         // No such folder (or a file of that name); anything else is left
         // to the sweep itself to find out.
-        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY &&
-               error != ERROR_INVALID_NAME;
+        return !IsGone(error) && error != ERROR_DIRECTORY && error != ERROR_INVALID_NAME;
     }
     do {
         const wchar_t* name = entry.cFileName;
