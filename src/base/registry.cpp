@@ -1,19 +1,8 @@
 #include "base/registry.h"
 
-#include <winternl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-// The native registry calls, exported by ntdll.dll (which every process has
-// loaded) and not declared by the toolchain's headers.
-extern "C" {
-NTSTATUS NTAPI RtlOpenCurrentUser(ACCESS_MASK access, PHANDLE key);
-NTSTATUS NTAPI NtOpenKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes);
-NTSTATUS NTAPI NtQueryValueKey(HANDLE key, PUNICODE_STRING name, int informationClass, PVOID information,
-                               ULONG length, PULONG resultLength);
-}
 
 namespace opal::registry {
 namespace {
@@ -54,38 +43,6 @@ std::wstring ReadText(HKEY key, const wchar_t* name, std::size_t units) {
         ERROR_SUCCESS)
         return std::wstring();
     return TextOfData(buffer.data(), bytes / sizeof(wchar_t), units);
-}
-
-std::wstring ReadUserText(const wchar_t* subKey, const wchar_t* name, std::size_t units, ACCESS_MASK access) {
-    // A value of more than 32,767 units cannot be asked for in one call.
-    if (subKey == nullptr || name == nullptr || units == 0 || units > 0x7FFF) return std::wstring();
-    // The user's root as advapi32 opens it for HKEY_CURRENT_USER.
-    ScopedHandle user;
-    if (!NT_SUCCESS(RtlOpenCurrentUser(MAXIMUM_ALLOWED, user.receive()))) return std::wstring();
-    UNICODE_STRING path;
-    ::RtlInitUnicodeString(&path, subKey);
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE, user.get(), nullptr);
-    ScopedHandle key;
-    if (!NT_SUCCESS(NtOpenKey(key.receive(), access, &attributes))) return std::wstring();
-
-    // The partial information: title index, type and data length (one
-    // 32-bit number each), then as much data as RegQueryValueExW would take
-    // into a buffer of `units` units; a longer value does not fit.
-    constexpr ULONG kHeader = 3 * sizeof(ULONG);
-    constexpr int kKeyValuePartialInformation = 2;
-    std::vector<unsigned char> information(kHeader + units * sizeof(wchar_t));
-    UNICODE_STRING valueName;
-    ::RtlInitUnicodeString(&valueName, name);
-    ULONG written = 0;
-    if (!NT_SUCCESS(NtQueryValueKey(key.get(), &valueName, kKeyValuePartialInformation, information.data(),
-                                    static_cast<ULONG>(information.size()), &written)))
-        return std::wstring();
-    ULONG bytes = 0;
-    std::memcpy(&bytes, information.data() + 2 * sizeof(ULONG), sizeof bytes);
-    std::vector<wchar_t> data(units, L'\0');
-    std::memcpy(data.data(), information.data() + kHeader, std::min<std::size_t>(bytes, units * sizeof(wchar_t)));
-    return TextOfData(data.data(), std::min<std::size_t>(bytes / sizeof(wchar_t), units), units);
 }
 
 bool WriteText(HKEY key, const wchar_t* name, const std::wstring& text) {

@@ -21,11 +21,6 @@ ScopedRegKey OpenOrCreateKey(HKEY root, const wchar_t* path, REGSAM access);
 // `units` units; anything else (missing, longer, unreadable) is the empty
 // text. The value's type is not checked.
 std::wstring ReadText(HKEY key, const wchar_t* name, std::size_t units);
-// The same text as OpenKey(HKEY_CURRENT_USER, subKey, access) and ReadText
-// give, read through the system's native calls (ntdll) instead of
-// advapi32.dll: a library that reads a setting while it loads does not
-// then bind advapi32.dll (with its dependencies) into every process.
-std::wstring ReadUserText(const wchar_t* subKey, const wchar_t* name, std::size_t units, ACCESS_MASK access);
 // Stores REG_SZ with its terminator.
 bool WriteText(HKEY key, const wchar_t* name, const std::wstring& text);
 // A 4-byte value; 0 when missing or of another size.

@@ -2,12 +2,18 @@
 // call into them instead of when the library loads: COM (shell links), the
 // shell (folders, file operations, command lines), the shell's path
 // helpers, windows and message boxes, identifiers, version resources, and
-// the registry, event log and security calls of advapi32. Loading and
-// unloading the library would otherwise bring in and tear down ole32,
-// combase, rpcrt4, shell32, shlwapi, shcore, user32, gdi32, advapi32 and
-// sechost every time, most of the cost of a load. Nothing that start-up or
-// shutdown runs calls them (the tracer reads its setting at load through
-// ntdll).
+// the registry, event log and security calls. Loading and unloading the
+// library would otherwise bring in and tear down ole32, combase, rpcrt4,
+// shell32, shlwapi, shcore, user32, gdi32, advapi32 and sechost every time,
+// most of the cost of a load.
+//
+// The registry calls are taken from kernelbase.dll, which every process
+// has loaded and where advapi32.dll's own registry calls lead (Windows 8 and
+// later, and Wine), and from advapi32.dll where kernelbase.dll lacks one.
+// The tracer reads its setting while the library loads, so a load binds no
+// new DLL for it; kernelbase.dll also keeps the process's handle of the
+// user's root key open once any caller has used it, which saves opening it
+// again on every load.
 //
 // Each function below gets the two symbols its import library would give:
 // the import slot __imp__Name@N, which first points at a binder and then at
@@ -21,12 +27,29 @@
 
 #include <windows.h>
 
-extern "C" void* __cdecl opal_BindLazyImport(const char* dll, const char* name, void** slot) {
-    const DWORD callersError = ::GetLastError();
-    // From the system folder only, where the system has that search.
+namespace {
+
+// The DLL from the system folder only, where the system has that search.
+HMODULE LoadSystemDll(const char* dll) {
     HMODULE module = ::LoadLibraryExA(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) module = ::LoadLibraryA(dll);
-    const FARPROC function = module != nullptr ? ::GetProcAddress(module, name) : nullptr;
+    return module;
+}
+
+}  // namespace
+
+// `dlls` lists the DLLs to take the function from, in order of preference:
+// names one after another, each with its terminator, and an empty name at
+// the end.
+extern "C" void* __cdecl opal_BindLazyImport(const char* dlls, const char* name, void** slot) {
+    const DWORD callersError = ::GetLastError();
+    FARPROC function = nullptr;
+    for (const char* dll = dlls; function == nullptr && *dll != '\0'; dll += ::lstrlenA(dll) + 1) {
+        const HMODULE module = LoadSystemDll(dll);
+        if (module == nullptr) continue;
+        function = ::GetProcAddress(module, name);
+        if (function == nullptr) ::FreeLibrary(module);
+    }
     // A system function that cannot be had: the same failure a delay-loaded
     // import raises.
     if (function == nullptr) ::RaiseException(0xC06D007F, EXCEPTION_NONCONTINUABLE, 0, nullptr);
@@ -36,10 +59,19 @@ extern "C" void* __cdecl opal_BindLazyImport(const char* dll, const char* name, 
 }
 
 asm(R"(
-    .macro OPAL_LAZY_DLL dll
+    # The DLLs a function is taken from, in order of preference.
+    .macro OPAL_LAZY_DLLS label, first, second
     .section .rdata
-opal_lazy_dll_\dll:
-    .asciz "\dll\().dll"
+opal_lazy_dll_\label:
+    .asciz "\first\().dll"
+    .ifnb \second
+    .asciz "\second\().dll"
+    .endif
+    .byte 0
+    .endm
+
+    .macro OPAL_LAZY_DLL dll
+    OPAL_LAZY_DLLS \dll, \dll
     .endm
 
     .macro OPAL_LAZY dll, name, bytes
@@ -70,18 +102,20 @@ opal_lazy_bind_\name:
     OPAL_LAZY advapi32, GetUserNameW, 8
     OPAL_LAZY advapi32, LookupPrivilegeValueW, 12
     OPAL_LAZY advapi32, OpenProcessToken, 12
-    OPAL_LAZY advapi32, RegCloseKey, 4
-    OPAL_LAZY advapi32, RegCreateKeyExW, 36
-    OPAL_LAZY advapi32, RegDeleteKeyW, 8
-    OPAL_LAZY advapi32, RegDeleteValueW, 8
-    OPAL_LAZY advapi32, RegEnumKeyW, 16
-    OPAL_LAZY advapi32, RegEnumValueW, 32
-    OPAL_LAZY advapi32, RegOpenKeyExW, 20
-    OPAL_LAZY advapi32, RegQueryInfoKeyW, 48
-    OPAL_LAZY advapi32, RegQueryValueExW, 24
-    OPAL_LAZY advapi32, RegSetValueExW, 24
     OPAL_LAZY advapi32, RegisterEventSourceW, 8
     OPAL_LAZY advapi32, ReportEventW, 36
+
+    OPAL_LAZY_DLLS registry, kernelbase, advapi32
+    OPAL_LAZY registry, RegCloseKey, 4
+    OPAL_LAZY registry, RegCreateKeyExW, 36
+    OPAL_LAZY registry, RegDeleteKeyW, 8
+    OPAL_LAZY registry, RegDeleteValueW, 8
+    OPAL_LAZY registry, RegEnumKeyW, 16
+    OPAL_LAZY registry, RegEnumValueW, 32
+    OPAL_LAZY registry, RegOpenKeyExW, 20
+    OPAL_LAZY registry, RegQueryInfoKeyW, 48
+    OPAL_LAZY registry, RegQueryValueExW, 24
+    OPAL_LAZY registry, RegSetValueExW, 24
 
     OPAL_LAZY_DLL ole32
     OPAL_LAZY ole32, CoCreateInstance, 20

@@ -20,7 +20,7 @@ namespace orvex::trace::detail {
 
 opal::ScopedRegKey OpenTracerKey(REGSAM access);
 // A text value of the tracer's key, opened for all access as the key is
-// everywhere, read without advapi32.dll: a module reads it while it loads.
+// everywhere.
 std::wstring ReadTracerText(const std::wstring& name, std::size_t units);
 // Opens the key, creating it when it cannot be opened.
 opal::ScopedRegKey OpenOrCreateTracerKey();

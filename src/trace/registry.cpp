@@ -15,7 +15,7 @@ constexpr wchar_t kTracerKey[] = L"Software\\OrvexSoft";
 opal::ScopedRegKey OpenTracerKey(REGSAM access) { return opal::registry::OpenKey(HKEY_CURRENT_USER, kTracerKey, access); }
 
 std::wstring ReadTracerText(const std::wstring& name, std::size_t units) {
-    return opal::registry::ReadUserText(kTracerKey, name.c_str(), units, KEY_ALL_ACCESS);
+    return opal::registry::ReadText(OpenTracerKey(KEY_ALL_ACCESS).get(), name.c_str(), units);
 }
 
 opal::ScopedRegKey OpenOrCreateTracerKey() {

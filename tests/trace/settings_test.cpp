@@ -124,10 +124,10 @@ TEST(TracerBlock, ExecutableNamesFollowTheShellsRules) {
     }
 }
 
-// The setting read at load goes through the native calls; for any data a
-// value can hold, they answer what the registry calls answer.
-TEST(NativeRegistryRead, AnswersWhatOpenKeyAndReadTextAnswer) {
-    const std::wstring subKey = L"Software\\OPalTests\\native-read-" + std::to_wstring(::GetCurrentProcessId());
+// What a text read from the registry gives for any data a value can hold,
+// in a buffer of 8 units and of 400.
+TEST(RegistryText, IsTheDataUpToItsFirstTerminatorWhenItFits) {
+    const std::wstring subKey = L"Software\\OPalTests\\text-read-" + std::to_wstring(::GetCurrentProcessId());
     opal::ScopedRegKey key = opal::registry::OpenOrCreateKey(HKEY_CURRENT_USER, subKey.c_str(), KEY_ALL_ACCESS);
     ASSERT_TRUE(key);
     auto bytesOf = [](const std::wstring& text, std::size_t units) {
@@ -139,31 +139,31 @@ TEST(NativeRegistryRead, AnswersWhatOpenKeyAndReadTextAnswer) {
         const wchar_t* name;
         DWORD type;
         std::vector<BYTE> data;
+        const wchar_t* inEight;
+        const wchar_t* inFourHundred;
     } cases[] = {
-        {L"plain", REG_SZ, bytesOf(L"C:\\logs\\a.log", 16)},
-        {L"unterminated", REG_SZ, bytesOf(L"abcdef", 6)},
-        {L"inner-nul", REG_SZ, bytesOf(std::wstring(L"ab\0cd", 5), 6)},
-        {L"fills", REG_SZ, bytesOf(std::wstring(7, L'x'), 7)},  // 7 units: one too many for 8 with its end
-        {L"fits", REG_SZ, bytesOf(std::wstring(7, L'x'), 8)},
-        {L"longer", REG_SZ, bytesOf(std::wstring(20, L'y'), 21)},
-        {L"odd-bytes", REG_BINARY, {'a', 0, 'b'}},
-        {L"number", REG_DWORD, {0x41, 0, 0x42, 0}},
-        {L"empty", REG_SZ, {}},
-        {L"expand", REG_EXPAND_SZ, bytesOf(L"%TEMP%\\x", 10)},
+        {L"plain", REG_SZ, bytesOf(L"C:\\logs\\a.log", 16), L"", L"C:\\logs\\a.log"},
+        {L"unterminated", REG_SZ, bytesOf(L"abcdef", 6), L"abcdef", L"abcdef"},
+        {L"inner-nul", REG_SZ, bytesOf(std::wstring(L"ab\0cd", 5), 6), L"ab", L"ab"},
+        // 7 units: all 8 would be needed with a terminator, and 8 are offered.
+        {L"fills", REG_SZ, bytesOf(std::wstring(7, L'x'), 7), L"xxxxxxx", L"xxxxxxx"},
+        {L"fits", REG_SZ, bytesOf(std::wstring(7, L'x'), 8), L"xxxxxxx", L"xxxxxxx"},
+        {L"longer", REG_SZ, bytesOf(std::wstring(20, L'y'), 21), L"", L"yyyyyyyyyyyyyyyyyyyy"},
+        {L"odd-bytes", REG_BINARY, {'a', 0, 'b'}, L"a", L"a"},
+        {L"number", REG_DWORD, {0x41, 0, 0x42, 0}, L"AB", L"AB"},
+        {L"empty", REG_SZ, {}, L"", L""},
+        {L"expand", REG_EXPAND_SZ, bytesOf(L"%TEMP%\\x", 10), L"", L"%TEMP%\\x"},
     };
-    constexpr std::size_t kUnits = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(opaltest::Narrow(c.name));
         ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.get(), c.name, 0, c.type, c.data.data(),
                                                   static_cast<DWORD>(c.data.size())));
-        const std::wstring expected = opal::registry::ReadText(key.get(), c.name, kUnits);
-        EXPECT_EQ(expected, opal::registry::ReadUserText(subKey.c_str(), c.name, kUnits, KEY_ALL_ACCESS));
-        EXPECT_EQ(opal::registry::ReadText(key.get(), c.name, 400),
-                  opal::registry::ReadUserText(subKey.c_str(), c.name, 400, KEY_ALL_ACCESS));
+        EXPECT_EQ(c.inEight, opal::registry::ReadText(key.get(), c.name, 8));
+        EXPECT_EQ(c.inFourHundred, opal::registry::ReadText(key.get(), c.name, 400));
     }
-    EXPECT_EQ(L"", opal::registry::ReadUserText(subKey.c_str(), L"missing", kUnits, KEY_ALL_ACCESS));
-    EXPECT_EQ(L"", opal::registry::ReadUserText((subKey + L"\\none").c_str(), L"plain", kUnits, KEY_ALL_ACCESS));
-    EXPECT_EQ(L"", opal::registry::ReadUserText(subKey.c_str(), L"plain", 0, KEY_ALL_ACCESS));
+    EXPECT_EQ(L"", opal::registry::ReadText(key.get(), L"missing", 8));
+    EXPECT_EQ(L"", opal::registry::ReadText(key.get(), L"plain", 0));
+    EXPECT_EQ(L"", opal::registry::ReadText(nullptr, L"plain", 8));
     key.reset();
     ::RegDeleteKeyW(HKEY_CURRENT_USER, subKey.c_str());
 }
