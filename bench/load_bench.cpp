@@ -4,9 +4,13 @@
 // library: every load is a real one, DllMain and all.
 //
 // The process runs with a temporary folder of its own (TMP and TEMP), whose
-// "OrvexSoft" root is the one every load sweeps. `bench_load --load-child
-// EVENT DONE` is the child of the sweep figure: it waits for EVENT, loads
-// the library, signals DONE and ends.
+// "OrvexSoft" root is the one every load sweeps: empty, and made an hour
+// before as far as its time goes, as a machine has it (the unload trusts a
+// root's time only once it is older than a file system's time grain). The
+// children of the sweep figure see another temporary folder, so that the
+// folders made and swept there leave the first root as it is.
+// `bench_load --load-child EVENT DONE` is such a child: it waits for EVENT,
+// loads the library, signals DONE and ends.
 
 #include <windows.h>
 
@@ -29,12 +33,20 @@ using opalbench::PlatformName;
 constexpr wchar_t kLibrary[] = L"OPal.dll";
 constexpr wchar_t kEmptyLibrary[] = L"bench_empty.dll";
 
-// The bench's temporary folder and the sweep root below it.
+// The bench's temporary folder and the sweep root below it, and the same
+// for the children of the sweep figure.
 const std::wstring& TempFolder() {
     static const std::wstring folder = opaltest::SystemTempFolder() + L"\\opal-bench-load-" + std::to_wstring(::GetCurrentProcessId());
     return folder;
 }
-std::wstring SweepRoot() { return TempFolder() + L"\\OrvexSoft"; }
+std::wstring LoadRoot() { return TempFolder() + L"\\OrvexSoft"; }
+std::wstring ChildrenTempFolder() { return TempFolder() + L"\\children"; }
+std::wstring SweepRoot() { return ChildrenTempFolder() + L"\\OrvexSoft"; }
+
+void UseTempFolder(const std::wstring& folder) {
+    ::SetEnvironmentVariableW(L"TMP", folder.c_str());
+    ::SetEnvironmentVariableW(L"TEMP", folder.c_str());
+}
 
 // The plain recursion of the delete figures: list, delete files, recurse,
 // remove the directory.
@@ -73,9 +85,9 @@ void LoadUnloadOpal(benchmark::State& state) { LoadUnload(state, kLibrary); }
 void LoadUnloadEmpty(benchmark::State& state) { LoadUnload(state, kEmptyLibrary); }
 
 // The same in a process that has used the registry already, as most have:
-// advapi32.dll is then loaded, and stays. The library binds it only at its
-// first registry call (it reads its tracer setting at load through ntdll),
-// so both pairs of figures should agree.
+// advapi32.dll is then loaded, and stays. The library takes its registry
+// calls from kernelbase.dll and binds advapi32.dll only for the event log
+// and security calls, so both pairs of figures should agree.
 void HoldRegistry() {
     static const HMODULE registry = ::LoadLibraryW(L"advapi32.dll");
     (void)registry;
@@ -122,6 +134,7 @@ double SweepByLoads(int loads) {
     std::vector<std::unique_ptr<OwnedHandle>> done, processes;
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    UseTempFolder(ChildrenTempFolder());  // inherited by the children
     for (int i = 0; i < loads; ++i) {
         const std::wstring doneName = tag + L"-done-" + std::to_wstring(i);
         done.push_back(std::make_unique<OwnedHandle>());
@@ -130,12 +143,15 @@ double SweepByLoads(int loads) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            UseTempFolder(TempFolder());
             return -1;
+        }
         ::CloseHandle(info.hThread);
         processes.push_back(std::make_unique<OwnedHandle>());
         processes.back()->h = info.hProcess;
     }
+    UseTempFolder(TempFolder());
     ::Sleep(500);  // every child waits at the event by now
     std::vector<HANDLE> waits;
     for (auto& d : done) waits.push_back(d->h);
@@ -202,12 +218,13 @@ int main(int argc, char** argv) {
         std::wstring go(argv[2], argv[2] + std::strlen(argv[2])), done(argv[3], argv[3] + std::strlen(argv[3]));
         return LoadChild(go.c_str(), done.c_str());
     }
-    // A temporary folder of the bench's own, inherited by the children, with
-    // an empty sweep root.
+    // A temporary folder of the bench's own with an empty root, unchanged for
+    // an hour as far as its time goes, and one for the sweep figure's children.
     ::CreateDirectoryW(TempFolder().c_str(), nullptr);
-    ::CreateDirectoryW(SweepRoot().c_str(), nullptr);
-    ::SetEnvironmentVariableW(L"TMP", TempFolder().c_str());
-    ::SetEnvironmentVariableW(L"TEMP", TempFolder().c_str());
+    ::CreateDirectoryW(LoadRoot().c_str(), nullptr);
+    opaltest::AgeFolder(LoadRoot());
+    ::CreateDirectoryW(ChildrenTempFolder().c_str(), nullptr);
+    UseTempFolder(TempFolder());
     // The runtime both libraries share stays loaded, as in any caller.
     HMODULE runtime = ::LoadLibraryW(L"libstdc++-6.dll");
 

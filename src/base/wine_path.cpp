@@ -20,6 +20,8 @@ UnixFileNameFunction WineUnixFileName() {
 
 }  // namespace
 
+bool UnderWine() { return WineUnixFileName() != nullptr; }
+
 std::wstring ExactFolderPath(const std::wstring& folder) {
     const UnixFileNameFunction unixFileName = WineUnixFileName();
     if (unixFileName == nullptr || folder.empty()) return std::wstring();

@@ -13,6 +13,9 @@
 
 namespace opal::wine {
 
+// Whether the process runs under Wine: its kernel32 answers Unix paths.
+bool UnderWine();
+
 // "\\?\unix\", the Unix path of `folder` (a Windows path) with backslashes,
 // and a separator at the end; empty on Windows, and when the Unix path is not
 // plain printable ASCII.

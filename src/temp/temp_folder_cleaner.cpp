@@ -60,12 +60,14 @@ bool DeleteStaleFolder(const ProcessFolder& folder, wine::ExactPaths& exact) {
     return false;
 }
 
-// Whether the folder exists and holds any folder (or link to one): process
-// folders lie at some depth below the root, so a root without any holds
-// none. One listing of the root, far cheaper than the sweep's walk, and the
-// common case at load and unload is a root holding nothing at all, or none.
-bool HoldsAnyFolder(const std::wstring& root) {
-    if (root.empty()) return false;
+using Content = TempFolderCleaner::Content;
+
+// One listing of the root, far cheaper than the sweep's walk: process
+// folders lie at some depth below the root, so a root without any folder
+// (or link to one) holds none. The common case at load and unload is a root
+// holding nothing at all, or no folder.
+Content ListRoot(const std::wstring& root) {
+    if (root.empty()) return Content::Missing;
     WIN32_FIND_DATAW entry;
     const ScopedFindHandle find(
         ::FindFirstFileExW((root + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
@@ -73,14 +75,49 @@ bool HoldsAnyFolder(const std::wstring& root) {
         const DWORD error = ::GetLastError();
         // No such folder (or a file of that name); anything else is left
         // to the sweep itself to find out.
-        return !IsGone(error) && error != ERROR_DIRECTORY && error != ERROR_INVALID_NAME;
+        const bool missing = IsGone(error) || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME;
+        return missing ? Content::Missing : Content::SomeFolder;
     }
+    Content content = Content::Empty;
     do {
         const wchar_t* name = entry.cFileName;
         const bool dots = name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-        if (!dots && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+        if (dots) continue;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Content::SomeFolder;
+        content = Content::NoFolder;
     } while (::FindNextFileW(find.get(), &entry));
-    return false;
+    return content;
+}
+
+std::uint64_t ValueOf(const FILETIME& time) {
+    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// The folder's last-write time; 0 when it is no folder.
+std::uint64_t LastWriteOfFolder(const std::wstring& folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (folder.empty() || !::GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return 0;
+    return ValueOf(data.ftLastWriteTime);
+}
+
+// A file system keeps a time to its grain: a clock tick, 2 s on FAT.
+constexpr std::uint64_t kTimeGrain = 2 * 10'000'000ULL;
+
+// The root's last-write time, when it tells whether anything was made in the
+// root later; 0 otherwise. Under Wine the root is a Unix directory, whose
+// time moves with every entry made, removed or renamed in it; a time more
+// than a grain in the past cannot be given again by a change made from now
+// on. (Under Wine a listing asks the Wine server three times, to open the
+// folder, for its descriptor and to close it; a time read asks it nothing.
+// On Windows the unload lists the root as the load does.)
+std::uint64_t TrustedLastWrite(const std::wstring& root) {
+    if (!wine::UnderWine()) return 0;
+    const std::uint64_t written = LastWriteOfFolder(root);
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return written != 0 && written + kTimeGrain <= ValueOf(now) ? written : 0;
 }
 
 }  // namespace
@@ -104,21 +141,31 @@ TempFolderCleaner::TempFolderCleaner() {
     const std::wstring temp = SystemTempDirectory();
     if (!temp.empty() && opal_Path_Combine(temp.c_str(), kDefaultPrefix, fs::kScratchPathCapacity, root) == 1)
         m_Root = root;
-    RemoveStaleFolders(false);
+    // Runs while the library loads: nothing may escape.
+    opal::GuardedVoid([this] {
+        // Read before the listing: a change made after it moves the time.
+        const std::uint64_t written = TrustedLastWrite(m_Root);
+        if (RemoveStaleFolders(false) == Content::Empty) m_EmptyAt = written;
+    });
 }
 
 TempFolderCleaner::~TempFolderCleaner() {
     // Runs at unload: nothing may escape a destructor there.
-    opal::GuardedVoid([this] { RemoveStaleFolders(true); });
+    opal::GuardedVoid([this] {
+        // A root found empty at load whose time has not moved since holds
+        // nothing to sweep.
+        if (m_EmptyAt != 0 && LastWriteOfFolder(m_Root) == m_EmptyAt) return;
+        RemoveStaleFolders(true);
+    });
 }
 
-void TempFolderCleaner::RemoveStaleFolders(bool includeCurrentProcess) {
-    // Runs while the library loads or unloads: nothing may escape.
-    opal::GuardedVoid([&] {
-        if (!HoldsAnyFolder(m_Root)) return;
+Content TempFolderCleaner::RemoveStaleFolders(bool includeCurrentProcess) {
+    const Content content = ListRoot(m_Root);
+    if (content == Content::SomeFolder) {
         wxLogNull quiet;
         SweepProcessFolders(m_Root, {IdRange::Unsigned32, includeCurrentProcess});
-    });
+    }
+    return content;
 }
 
 }  // namespace opal::temp

@@ -3,6 +3,7 @@
 // removes the process folders of ended processes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "temp/process_folders.h"
@@ -41,8 +42,12 @@ public:
     TempFolderCleaner(const TempFolderCleaner&) = delete;
     TempFolderCleaner& operator=(const TempFolderCleaner&) = delete;
 
-    // Sweeps the root with wxWidgets logging off.
-    void RemoveStaleFolders(bool includeCurrentProcess);
+    // What one listing of a root finds.
+    enum class Content { Missing, Empty, NoFolder, SomeFolder };
+
+    // Sweeps the root with wxWidgets logging off when it holds any folder;
+    // answers what its listing found.
+    Content RemoveStaleFolders(bool includeCurrentProcess);
 
     // Empty when the system temporary folder is unknown or the joined path
     // does not fit a scratch path.
@@ -50,6 +55,10 @@ public:
 
 private:
     std::wstring m_Root;
+    // The root's last-write time when the load sweep found it empty and that
+    // time can be trusted to move with any change (see the source); 0
+    // otherwise.
+    std::uint64_t m_EmptyAt = 0;
 };
 
 }  // namespace opal::temp

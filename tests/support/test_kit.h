@@ -160,6 +160,22 @@ inline void MakeDirs(const std::wstring& path) {
     if (!DirExists(path)) throw std::runtime_error("cannot create " + Narrow(path));
 }
 
+// Sets a folder's last-write time an hour back, as if nothing had changed
+// in it for that long; throws when it cannot.
+inline void AgeFolder(const std::wstring& path) {
+    HANDLE folder = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + Narrow(path));
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{{now.dwLowDateTime, now.dwHighDateTime}};
+    time.QuadPart -= 3600ULL * 10'000'000ULL;
+    const FILETIME then{time.LowPart, time.HighPart};
+    const BOOL set = ::SetFileTime(folder, nullptr, nullptr, &then);
+    ::CloseHandle(folder);
+    if (!set) throw std::runtime_error("cannot set the time of " + Narrow(path));
+}
+
 inline void WriteTextFile(const std::wstring& path, const std::string& content = "x") {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);

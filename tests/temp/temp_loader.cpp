@@ -2,9 +2,10 @@
 // loads the library with LoadLibraryW and unloads it with FreeLibrary, and
 // reports which folders exist after each step.
 //
-//   temp_loader DLL [--own ROOT]... [--cleanup ROOT] [--prefix PREFIX] [--check PATH]...
+//   temp_loader DLL [--own ROOT]... [--make PATH]... [--cleanup ROOT] [--prefix PREFIX] [--check PATH]...
 //
 // --own ROOT makes ROOT\pid_<this process> before the load (and checks it);
+// --make PATH makes the folder PATH after the load (and checks it);
 // --cleanup runs OrvexTempFileManager::CleanUp on ROOT after the load;
 // --prefix calls OrvexTempFileManager::SetTempFolderPrefix after that;
 // "{pid}" in a checked path stands for this process's id. Prints lines
@@ -48,6 +49,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> checks;
     const wchar_t* prefix = nullptr;
     std::wstring cleanUp;
+    std::vector<std::wstring> makes;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::wstring option = argv[i];
         const std::wstring value = WithPid(argv[i + 1]);
@@ -56,6 +58,9 @@ int wmain(int argc, wchar_t** argv) {
             ::CreateDirectoryW(value.c_str(), nullptr);
             if (!::CreateDirectoryW(own.c_str(), nullptr) && !opaltest::DirExists(own)) return 3;
             checks.push_back(own);
+        } else if (option == L"--make") {
+            makes.push_back(value);
+            checks.push_back(value);
         } else if (option == L"--cleanup") {
             cleanUp = value;
         } else if (option == L"--prefix") {
@@ -70,6 +75,8 @@ int wmain(int argc, wchar_t** argv) {
     HMODULE library = ::LoadLibraryW(argv[1]);
     if (library == nullptr) return 4;
     opaltest::PutLine(L"loaded\t1");
+    for (const auto& folder : makes)
+        if (!::CreateDirectoryW(folder.c_str(), nullptr)) return 3;
     Report(L"load", checks);
     if (!cleanUp.empty()) {
         TextFunction run = Find(library, kCleanUpName);

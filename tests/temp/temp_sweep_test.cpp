@@ -243,6 +243,22 @@ TEST_F(AutomaticSweep, TheEndOfTheProcessUnloadsAndRemovesItsFolder) {
     EXPECT_TRUE(DirExists(root_));
 }
 
+// A root that was empty at load, untouched for an hour: the unload still
+// sweeps what was made in it while the library was loaded.
+TEST_F(AutomaticSweep, UnloadSweepsWhatWasMadeInARootThatWasEmptyAtLoad) {
+    MakeDirs(root_);
+    AgeFolder(root_);
+    const std::wstring ended = root_ + L"\\pid_" + kGone1;
+    const std::wstring own = root_ + L"\\pid_{pid}";
+    const std::wstring running = root_ + L"\\pid_" + Self();
+    Phases phases = RunLoader({L"--make", ended, L"--make", own, L"--make", running});
+    EXPECT_TRUE(phases.AfterLoad(ended));
+    EXPECT_FALSE(phases.AfterUnload(ended));
+    EXPECT_TRUE(phases.AfterLoad(phases.Own(root_)));
+    EXPECT_FALSE(phases.AfterUnload(phases.Own(root_)));
+    EXPECT_TRUE(phases.AfterUnload(running));
+}
+
 TEST_F(AutomaticSweep, RootIsSettledFromTheTemporaryFolderAtLoad) {
     // No OrvexSoft folder yet: nothing is swept and nothing is made.
     Phases phases = RunLoader({L"--check", root_});

@@ -155,12 +155,17 @@ TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
     opaltest::ImportPatch listing{::GetModuleHandleW(nullptr), "KERNEL32.dll", "FindFirstFileExW",
                                   reinterpret_cast<void*>(&AssertingListing)};
     g_listing = &listing;
+    // A root of this test's own, holding this process's folder by the
+    // unload, as a manager would have made it: the unload sweep lists it.
+    ASSERT_TRUE(opaltest::UsePrivateTempFolder(L"assert-sweeps-" + std::to_wstring(::GetCurrentProcessId())));
+    const std::wstring root = opaltest::SystemTempFolder() + L"\\OrvexSoft";
     g_armed = true;
     g_sweepAsserts = 0;
     opal::frame::StartUp();
     const int atLoad = g_sweepAsserts;
     g_armed = false;
     wxFAIL_MSG("while loaded");
+    opaltest::MakeDirs(root + L"\\" + opaltest::ProcessFolderName(::GetCurrentProcessId()));
     g_armed = true;
     opal::frame::ShutDown();
     const int atUnload = g_sweepAsserts - atLoad;
@@ -172,7 +177,9 @@ TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
     const auto records = AssertRecords(opaltest::ReadFileBytes(log));
     ASSERT_EQ(1u, records.size()) << opaltest::ReadFileBytes(log);
     EXPECT_NE(std::string::npos, records[0].find("with message 'while loaded'"));
+    EXPECT_FALSE(opaltest::Exists(root + L"\\" + opaltest::ProcessFolderName(::GetCurrentProcessId())));
     own.SetSettings(saved);
+    opaltest::RemoveTree(opaltest::SystemTempFolder());
 }
 
 }  // namespace
