@@ -66,21 +66,34 @@ wxString FilePattern(const opal_char* pattern) {
     return text == L"*.*" ? wxString() : text;
 }
 
+// Whether a failed removal of a folder may come true by itself shortly:
+// the folder, or one inside it, is open in another process (a sweep lists
+// every folder below the temporary root) and goes only once that process
+// closes it. Until then the folder is shared without delete access, or its
+// parent still holds it.
+bool MayClearSoon(DWORD error) { return error == ERROR_DIR_NOT_EMPTY || error == ERROR_SHARING_VIOLATION; }
+
 // Deletes what a directory holds, `path` naming it (extended in place and
 // given back as it came). Within each directory the subdirectories are
 // emptied and removed, a link being removed as a link and never gone
 // through; its files are deleted in the order the system lists them until
 // the first that cannot be (read-only, locked, no rights), after which the
 // directory's remaining files stay. An entry's attributes come from the
-// listing itself.
-void DeleteContent(std::wstring& path) {
+// listing itself. False when something stays for good: a file that could
+// not be deleted, a directory that could not be listed or removed (other
+// than for a while, as MayClearSoon tells).
+bool DeleteContent(std::wstring& path) {
     const std::size_t length = path.size();
     path += L"\\*";
     WIN32_FIND_DATAW entry;
     ScopedFindHandle find(::FindFirstFileW(path.c_str(), &entry));
     path.resize(length);
-    if (!find) return;
+    if (!find) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // gone meanwhile
+    }
     bool filesGoOn = true;
+    bool settled = true;
     do {
         const wchar_t* name = entry.cFileName;
         if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
@@ -90,15 +103,22 @@ void DeleteContent(std::wstring& path) {
         path += name;
         if (!directory) {
             filesGoOn = ::DeleteFileW(path.c_str()) != 0;
+            settled = settled && filesGoOn;
         } else {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteContent(path);
+            const bool emptied = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || DeleteContent(path);
             // Only an empty directory (or a link) goes; one that still holds
             // something stays, without error.
-            ::RemoveDirectoryW(path.c_str());
+            if (!::RemoveDirectoryW(path.c_str()) && !(emptied && MayClearSoon(::GetLastError()))) settled = false;
         }
         path.resize(length);
     } while (::FindNextFileW(find.get(), &entry));
+    return settled;
 }
+
+// How often a removal that may clear by itself is tried again, after waits
+// of 1, 2, 4 ... ms: a listing holds a folder open for microseconds, a
+// process that lost the processor meanwhile for a time slice or two.
+constexpr int kRetries = 6;
 
 }  // namespace
 
@@ -178,14 +198,17 @@ OPAL_FUNC(int) opal_Directory_Delete(const opal_char* directory) {
         // what it points to is not part of the tree.
         const DWORD attributes = ::GetFileAttributesW(full.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            // Entries are named below the directory without its final
-            // separator (C:\a\ lists as C:\a\*).
-            std::wstring path = full;
-            if (path.size() > 3 && path.back() == L'\\') path.pop_back();
-            path.reserve(1024);
-            DeleteContent(path);
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        // Entries are named below the directory without its final
+        // separator (C:\a\ lists as C:\a\*).
+        std::wstring path = full;
+        if (path.size() > 3 && path.back() == L'\\') path.pop_back();
+        path.reserve(1024);
+        for (int attempt = 0;; ++attempt) {
+            const bool emptied = link || DeleteContent(path);
+            if (::RemoveDirectoryW(full.c_str())) return 1;
+            if (!emptied || !MayClearSoon(::GetLastError()) || attempt == kRetries) return 0;
+            ::Sleep(1u << attempt);
         }
-        return Answer(::RemoveDirectoryW(full.c_str()) != 0);
     });
 }

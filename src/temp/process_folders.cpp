@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "base/scoped.h"
+#include "base/folder_listing.h"
 
 namespace opal::temp {
 namespace {
@@ -23,19 +23,28 @@ std::wstring_view NameWithoutExtension(std::wstring_view path) {
     return name;
 }
 
+// Walks every folder below `directory`, a folder before those inside it.
+// The folders of running processes are listed too, and a listing must not
+// keep them from deleting their folders: each folder is open only while its
+// own entries are read, not while the folders inside it are walked.
 void Collect(const std::wstring& directory, IdRange range, std::vector<ProcessFolder>& found) {
-    WIN32_FIND_DATAW entry;
-    ScopedFindHandle find(::FindFirstFileExW((directory + L"\\*").c_str(), FindExInfoBasic, &entry,
-                                             FindExSearchNameMatch, nullptr, 0));
-    if (!find) return;
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || name == L"." || name == L"..") continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
-        std::wstring path = directory + L"\\" + entry.cFileName;
+    std::vector<std::wstring> folders;
+    {
+        FolderListing listing(directory);
+        FolderListing::Entry entry;
+        while (listing.Next(entry)) {
+            const DWORD attributes = entry.attributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                continue;
+            std::wstring& path = folders.emplace_back(directory);
+            path += L'\\';
+            path += entry.name;
+        }
+    }
+    for (std::wstring& path : folders) {
         if (IsProcessFolderName(path)) found.push_back({path, ProcessIdOf(path, range)});
         Collect(path, range, found);
-    } while (::FindNextFileW(find.get(), &entry));
+    }
 }
 
 // What wxFileName::DirExists answers: trailing separators are dropped

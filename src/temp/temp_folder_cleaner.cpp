@@ -10,7 +10,7 @@
 #include <wx/utils.h>
 
 #include "base/boundary.h"
-#include "base/scoped.h"
+#include "base/folder_listing.h"
 #include "base/wine_path.h"
 #include "fs/path.h"
 #include "opal/opal.h"
@@ -68,24 +68,20 @@ using Content = TempFolderCleaner::Content;
 // holding nothing at all, or no folder.
 Content ListRoot(const std::wstring& root) {
     if (root.empty()) return Content::Missing;
-    WIN32_FIND_DATAW entry;
-    const ScopedFindHandle find(
-        ::FindFirstFileExW((root + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
-    if (!find) {
-        const DWORD error = ::GetLastError();
+    FolderListing listing(root);
+    if (!listing) {
+        const DWORD error = listing.error();
         // No such folder (or a file of that name); anything else is left
         // to the sweep itself to find out.
         const bool missing = IsGone(error) || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME;
         return missing ? Content::Missing : Content::SomeFolder;
     }
     Content content = Content::Empty;
-    do {
-        const wchar_t* name = entry.cFileName;
-        const bool dots = name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-        if (dots) continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Content::SomeFolder;
+    FolderListing::Entry entry;
+    while (listing.Next(entry)) {
+        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Content::SomeFolder;
         content = Content::NoFolder;
-    } while (::FindNextFileW(find.get(), &entry));
+    }
     return content;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_kit.h"
@@ -261,6 +262,40 @@ TEST(DeleteTest, ReadOnlyFileKeepsItsDirectoriesUpToTheTop) {
     // What holds no read-only file went.
     EXPECT_FALSE(opaltest::Exists(root / L"a\\b\\c"));
     EXPECT_FALSE(opaltest::Exists(root / L"other"));
+}
+
+// Another process listing a folder of the tree holds it open for a moment:
+// a folder inside is removed only once that listing closes it (its parent
+// is not empty until then), and one listed without delete sharing cannot
+// be removed meanwhile. The delete waits for that instead of failing.
+TEST(DeleteTest, AFolderListedElsewhereForAMomentIsWaitedFor) {
+    const struct {
+        const wchar_t* held;
+        DWORD sharing;
+    } cases[] = {
+        {L"tree\\sub", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        {L"tree\\sub", FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {L"tree", FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    for (const auto& c : cases) {
+        ScratchDir parent;
+        const std::wstring tree = parent / L"tree";
+        opaltest::MakeDir(tree);
+        opaltest::MakeDir(tree + L"\\sub");
+        opaltest::WriteTextFile(tree + L"\\sub\\s.txt");
+        opaltest::WriteTextFile(tree + L"\\t.txt");
+        HANDLE held = ::CreateFileW((parent / c.held).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, c.sharing, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        std::thread closer([held] {
+            ::Sleep(20);
+            ::CloseHandle(held);
+        });
+        const int answer = opal_Directory_Delete(tree.c_str());
+        closer.join();
+        EXPECT_EQ(1, answer) << opaltest::Narrow(c.held) << " sharing " << c.sharing;
+        EXPECT_TRUE(opaltest::ListTree(parent.path()).empty()) << opaltest::Narrow(c.held);
+    }
 }
 
 TEST(DeleteTest, RelativePathIsBelowTheCurrentDirectory) {

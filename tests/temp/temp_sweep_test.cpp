@@ -6,13 +6,16 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
+#include "opal/opal.h"
 #include "opal/temp_file_manager.h"
 #include "support/test_kit.h"
 
@@ -420,6 +423,40 @@ TEST(ConcurrentSweeps, NoFolderOfARunningProcessIsTouched) {
         EXPECT_EQ(0u, holder->Wait()) << holder->output();
         EXPECT_FALSE(Exists(root + L"\\pid_" + Pid(holder->pid())));
     }
+}
+
+// A sweep lists every folder below its root, those of running processes
+// too. A process deleting a folder of its own meanwhile must not be refused
+// because a sweep has that folder open, and the folder must go.
+TEST(ConcurrentSweeps, ARunningProcessDeletesItsFoldersWhileOthersSweep) {
+    constexpr int kRounds = 200;
+    ScratchDir temp(L"delete-while-swept");
+    const std::wstring root = temp / L"OrvexSoft";
+    const std::wstring own = root + L"\\pid_" + Self();
+    MakeDirs(own);
+
+    std::atomic<bool> stop{false};
+    std::thread sweeping([&] {
+        while (!stop.load()) Sweeper::Run(root);
+    });
+    int refused = 0;
+    std::string failure;
+    try {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::wstring work = own + L"\\work" + std::to_wstring(round);
+            MakeDirs(work + L"\\sub");
+            WriteTextFile(work + L"\\a.tmp");
+            WriteTextFile(work + L"\\sub\\b.tmp");
+            if (opal_Directory_Delete(work.c_str()) != 1) ++refused;
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    stop = true;
+    sweeping.join();
+    EXPECT_EQ("", failure);
+    EXPECT_EQ(0, refused) << "of " << kRounds << " deletions";
+    EXPECT_EQ(std::vector<std::wstring>{}, ListFolder(own));
 }
 
 }  // namespace

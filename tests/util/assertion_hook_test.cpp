@@ -127,18 +127,19 @@ TEST_F(AssertionHook, ThreadsAssertingAtOnceGiveWholeRecords) {
 // asks for reports: the module tracer is attached last and detached first.
 int g_sweepAsserts = 0;
 bool g_armed = false;
+// The patch, which the test's own file calls go through as long as it lives.
 opaltest::ImportPatch* g_listing = nullptr;
 
-// Each sweep lists its root ("...\\OrvexSoft\\*") first.
-HANDLE WINAPI AssertingListing(LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS search,
-                               LPVOID filter, DWORD flags) {
-    const size_t n = pattern != nullptr ? std::wcslen(pattern) : 0;
-    if (g_armed && n >= 12 && _wcsicmp(pattern + n - 12, L"\\OrvexSoft\\*") == 0) {
+// Each sweep opens its root ("...\\OrvexSoft") to list it first.
+HANDLE WINAPI AssertingOpen(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                            DWORD disposition, DWORD flags, HANDLE model) {
+    const size_t n = path != nullptr ? std::wcslen(path) : 0;
+    if (g_armed && n >= 10 && _wcsicmp(path + n - 10, L"\\OrvexSoft") == 0) {
         ++g_sweepAsserts;
         wxFAIL_MSG("during a sweep");
     }
-    using Listing = HANDLE(WINAPI*)(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID, FINDEX_SEARCH_OPS, LPVOID, DWORD);
-    return g_listing->Original<Listing>()(pattern, level, data, search, filter, flags);
+    using Open = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+    return g_listing->Original<Open>()(path, access, sharing, security, disposition, flags, model);
 }
 
 TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
@@ -152,8 +153,8 @@ TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
     own.SetOutputMode(orvex::trace::kOutputLogFile);
     own.SetLogFile(log.c_str());
 
-    opaltest::ImportPatch listing{::GetModuleHandleW(nullptr), "KERNEL32.dll", "FindFirstFileExW",
-                                  reinterpret_cast<void*>(&AssertingListing)};
+    opaltest::ImportPatch listing{::GetModuleHandleW(nullptr), "KERNEL32.dll", "CreateFileW",
+                                  reinterpret_cast<void*>(&AssertingOpen)};
     g_listing = &listing;
     // A root of this test's own, holding this process's folder by the
     // unload, as a manager would have made it: the unload sweep lists it.
@@ -170,7 +171,6 @@ TEST(AssertionHookAtLoad, NothingWrittenDuringTheLoadAndUnloadSweeps) {
     opal::frame::ShutDown();
     const int atUnload = g_sweepAsserts - atLoad;
     g_armed = false;
-    g_listing = nullptr;
 
     EXPECT_GT(atLoad, 0) << "no assertion during the load";
     EXPECT_GT(atUnload, 0) << "no assertion during the unload";
