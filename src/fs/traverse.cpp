@@ -15,7 +15,6 @@
 #include "base/wx_text.h"
 #include "fs/path.h"
 
-using opal::Answer;
 using opal::IsNullOrEmpty;
 using opal::ScopedFindHandle;
 using opal::ToWxString;
