@@ -5,7 +5,6 @@
 // program on 64-bit Windows.
 
 #include <windows.h>
-#include <winternl.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/process.h"
+#include "support/import_patch.h"
 #include "opal/tracer.h"
 #include "trace/trace_support.h"
 
@@ -39,24 +39,38 @@ std::wstring ImageOf(HANDLE process) {
     return ::QueryFullProcessImageNameW(process, 0, path, &size) ? std::wstring(path, size) : std::wstring();
 }
 
-// The command line another process was started with, from its process
-// parameters.
-std::wstring CommandLineOf(HANDLE process) {
-    using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-    auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
-    PROCESS_BASIC_INFORMATION basic{};
-    if (!query || query(process, ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) return L"?";
-    PEB peb{};
-    RTL_USER_PROCESS_PARAMETERS params{};
-    if (!::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof(peb), nullptr) ||
-        !::ReadProcessMemory(process, peb.ProcessParameters, &params, sizeof(params), nullptr))
-        return L"?";
-    std::wstring line(params.CommandLine.Length / sizeof(wchar_t), L'\0');
-    if (!::ReadProcessMemory(process, params.CommandLine.Buffer, line.data(), params.CommandLine.Length, nullptr))
-        return L"?";
-    return line;
-}
+// The command lines of the processes this program starts, as handed to
+// the system. (A new process's own copy cannot be read back reliably: under
+// Wine it is set up only once the process runs, and Notepad then parses it
+// in place.)
+class StartedCommands {
+public:
+    StartedCommands()
+        : m_Patch(::GetModuleHandleW(nullptr), "KERNEL32.dll", "CreateProcessW", reinterpret_cast<void*>(&Start)) {
+        s_Original = m_Patch.Original<Function>();
+        s_Current = this;
+    }
+    ~StartedCommands() { s_Current = nullptr; }
+    StartedCommands(const StartedCommands&) = delete;
+    StartedCommands& operator=(const StartedCommands&) = delete;
+
+    std::wstring Last() const { return m_Lines.empty() ? L"(none)" : m_Lines.back(); }
+
+private:
+    static BOOL WINAPI Start(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES process,
+                             LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags, LPVOID environment,
+                             LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+        if (s_Current != nullptr) s_Current->m_Lines.push_back(commandLine != nullptr ? commandLine : L"(null)");
+        return s_Original(application, commandLine, process, thread, inherit, flags, environment, directory, startup,
+                          info);
+    }
+    using Function = decltype(&Start);
+
+    static inline StartedCommands* s_Current = nullptr;
+    static inline Function s_Original = nullptr;
+    opaltest::ImportPatch m_Patch;
+    std::vector<std::wstring> m_Lines;
+};
 
 bool IsSystemNotepad(HANDLE process) {
     return ::CompareStringOrdinal(ImageOf(process).c_str(), -1, SystemNotepad().c_str(), -1, TRUE) == CSTR_EQUAL;
@@ -179,6 +193,7 @@ TEST_F(ScriptTest, ScriptProcessorRecords) {
 
 TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
     ScratchTracer scratch;
+    const StartedCommands started;
     const std::wstring spaced = NewErrorFile(tracetest::TestFolder() + L"\\My Files", "first error");
     scratch.tracer.SetScriptErrorFile(spaced.c_str());
     scratch.tracer.StopScriptProcessing();
@@ -187,7 +202,7 @@ TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
     HANDLE viewer = Viewer();
     ASSERT_NE(nullptr, viewer) << "no viewer id stored";
     EXPECT_TRUE(IsSystemNotepad(viewer)) << ImageOf(viewer);
-    EXPECT_EQ(L"notepad.exe \"" + spaced + L"\"", CommandLineOf(viewer));
+    EXPECT_EQ(L"notepad.exe \"" + spaced + L"\"", started.Last());
     ASSERT_NE(nullptr, AwaitWindow(viewer, ::GetProcessId(viewer)));
 
     const std::wstring next = NewErrorFile(tracetest::TestFolder(), "");
@@ -200,7 +215,7 @@ TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
     scratch.tracer.StopScriptProcessing();
     HANDLE second = Viewer();
     ASSERT_NE(nullptr, second);
-    EXPECT_EQ(L"notepad.exe " + next, CommandLineOf(second));
+    EXPECT_EQ(L"notepad.exe " + next, started.Last());
     ASSERT_NE(nullptr, AwaitWindow(second, ::GetProcessId(second)));
     EXPECT_TRUE(scratch.tracer.CloseErrorViewer());
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(second, 0));
