@@ -125,6 +125,9 @@ const std::vector<Function>& CountedFunctions() {
         OPAL_COUNTED(48, "advapi32.dll", RegCloseKey),
         OPAL_COUNTED(49, "advapi32.dll", RegCreateKeyExW),
         OPAL_COUNTED(50, "advapi32.dll", RegSetValueExW),
+        OPAL_COUNTED(51, "kernel32.dll", LockFileEx),
+        OPAL_COUNTED(52, "kernel32.dll", ReleaseMutex),
+        OPAL_COUNTED(53, "kernel32.dll", GetFileTime),
     };
     return functions;
 }

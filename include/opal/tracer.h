@@ -160,13 +160,19 @@ public:
     // Replaces the whole block by the defaults and the registry's values.
     void Reload();
 
-    // Sinks. A null text writes nothing.
+    // Sinks. A null text writes nothing. WriteLogAt, PrintConsoleAt and
+    // DebugOutputAt test the level inline: a record whose level is off costs
+    // the level test alone.
     // Appends "\n" and the text to LogFile when OutputMode is 2.
     void WriteLog(const wchar_t* text) const;
-    void WriteLogAt(const wchar_t* text, std::int32_t level) const;
+    void WriteLogAt(const wchar_t* text, std::int32_t level) const {
+        if (IsLevelOn(level)) WriteLog(text);
+    }
     // Prints the text and a line break on standard output when OutputMode is 3.
     void PrintConsole(const wchar_t* text) const;
-    void PrintConsoleAt(const wchar_t* text, std::int32_t level) const;
+    void PrintConsoleAt(const wchar_t* text, std::int32_t level) const {
+        if (IsLevelOn(level)) PrintConsole(text);
+    }
     // Passes "\n" and the text to the debugger.
     void DebugOutputAt(const wchar_t* text, std::int32_t level) const;
     // Reports an event under the source "OrvexEventTracer"; never level 3.
@@ -222,6 +228,10 @@ bool RemoveLogFileSettingFor(const std::wstring& executableName);
 
 // Passes "\n" and the text to the debugger, whatever the block says.
 void DebugOutput(const wchar_t* text);
+
+inline void Tracer::DebugOutputAt(const wchar_t* text, std::int32_t level) const {
+    if (IsLevelOn(level)) DebugOutput(text);
+}
 // Appends "\n" and the message to the file named by the registry value
 // "DetailsFile": 0 when written, a runtime error number when the file cannot
 // be opened, -1 when the write fails; 0 also when no file is named.
