@@ -52,7 +52,9 @@ cmake)
         [ "$got" = "$want" ] || { echo "FAIL: find_package(OPal $request) gave $got, want $want"; exit 1; }
     done <<'CASES'
 1 1.0
+1 1.1
 1 1.0.0 COMPONENTS OPal trace
+0 1.2
 0 2.0
 0 0.9 EXACT
 0 1.0 COMPONENTS nosuch
