@@ -41,7 +41,7 @@ bool IsRunning(unsigned long id) {
     opal::ScopedHandle process(
         ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
     if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+    return ::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
 }
 
 // The root a command works on: ROOT when given (swept by CleanUp's rules,
