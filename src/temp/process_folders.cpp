@@ -110,7 +110,7 @@ bool IsProcessRunning(std::uint32_t processId) {
     // The access wxProcess::Exists asks for.
     const ScopedHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, processId));
     if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    return ::WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0;
+    return ::WaitForSingleObject(process.Get(), 0) != WAIT_OBJECT_0;
 }
 
 bool IsProcessFolderName(std::wstring_view folderPath) {
