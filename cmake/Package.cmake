@@ -1,7 +1,7 @@
 # The install kit: `cmake --install build --prefix DIR` lays out
 #   bin/      OPal.dll, opal.exe and the three GCC runtime DLLs they import
-#   lib/      libOPal.dll.a, the tracer libopal_trace.a with the base layer
-#             libopal_base.a it stands on, cmake/OPal/ and pkgconfig/
+#   lib/      libOPal.dll.a, the tracer libopal_trace.a (which holds all it
+#             needs), cmake/OPal/ and pkgconfig/
 #   include/  the public headers
 #   LICENSE, licenses/  OPal's licence and those of what it carries
 # Components: `sdk` is everything a caller module needs (the tests build
@@ -10,15 +10,12 @@ include(CMakePackageConfigHelpers)
 
 set(OPAL_CMAKE_DIR lib/cmake/OPal)
 
-# Exported names: OPal::OPal (the DLL), OPal::trace (the tracer) and
-# OPal::base, which only the tracer's link needs.
+# Exported names: OPal::OPal (the DLL) and OPal::trace (the tracer); nothing
+# internal.
 set_target_properties(opal PROPERTIES EXPORT_NAME OPal)
 set_target_properties(opal_trace PROPERTIES EXPORT_NAME trace)
-set_target_properties(opal_base PROPERTIES EXPORT_NAME base)
-# A caller of the tracer compiles its header as C++17 too.
-target_compile_features(opal_trace PUBLIC cxx_std_17)
 
-install(TARGETS opal opal_trace opal_base EXPORT OPalTargets
+install(TARGETS opal opal_trace EXPORT OPalTargets
         RUNTIME DESTINATION bin COMPONENT sdk
         LIBRARY DESTINATION bin COMPONENT sdk
         ARCHIVE DESTINATION lib COMPONENT sdk)

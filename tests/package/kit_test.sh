@@ -14,6 +14,8 @@ run_consumers() {
         || { echo "FAIL: consumer_c.exe in $2"; exit 1; }
     "$1" "$2/consumer_cpp.exe" | tr -d '\r' | grep -q '^OPal [0-9.]* from C++:' \
         || { echo "FAIL: consumer_cpp.exe in $2"; exit 1; }
+    "$1" "$2/tracer_alone.exe" | tr -d '\r' | grep -q '^tracer alone: report written$' \
+        || { echo "FAIL: tracer_alone.exe in $2"; exit 1; }
 }
 
 case "$1" in
@@ -23,7 +25,7 @@ install)
     cmake --install "$build" --prefix "$kit" >/dev/null
     missing=0
     for f in bin/OPal.dll bin/opal.exe bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
-             lib/libOPal.dll.a lib/libopal_trace.a lib/libopal_base.a \
+             lib/libOPal.dll.a lib/libopal_trace.a \
              include/opal/opal.h include/opal/temp_file_manager.h include/opal/tracer.h \
              lib/cmake/OPal/OPalConfig.cmake lib/cmake/OPal/OPalConfigVersion.cmake lib/cmake/OPal/OPalTargets.cmake \
              lib/pkgconfig/opal.pc lib/pkgconfig/opal-trace.pc \
@@ -31,8 +33,11 @@ install)
              licenses/unicode-data-5.1.0.txt licenses/gcc-runtime.txt licenses/mingw-w64.txt; do
         [ -s "$kit/$f" ] || { echo "FAIL: the kit has no $f"; missing=1; }
     done
-    # Nothing of the build's own: no test programs, no internal headers.
-    extra=$(find "$kit/bin" "$kit/include" -name '*test*' -o -name '*_child*' -o -name 'scoped.h' | head -n 5)
+    # Nothing of the build's own: no test programs, no internal headers or
+    # libraries (the tracer's library holds what it needs of the base layer).
+    extra=$(find "$kit/bin" "$kit/include" "$kit/lib" -name '*test*' -o -name '*_child*' -o -name 'scoped.h' \
+            -o -name 'libopal_base*' | head -n 5)
+    grep -q 'OPal::base' "$kit/lib/cmake/OPal/OPalTargets.cmake" && { echo "FAIL: the kit exports OPal::base"; missing=1; }
     [ -z "$extra" ] || { echo "FAIL: the kit holds build-only files: $extra"; missing=1; }
     [ "$missing" -eq 0 ]
     ;;
@@ -52,7 +57,9 @@ cmake)
         [ "$got" = "$want" ] || { echo "FAIL: find_package(OPal $request) gave $got, want $want"; exit 1; }
     done <<'CASES'
 1 1.0
+1 1.1
 1 1.0.0 COMPONENTS OPal trace
+0 1.2
 0 2.0
 0 0.9 EXACT
 0 1.0 COMPONENTS nosuch
