@@ -33,7 +33,7 @@ FolderListing::FolderListing(const std::wstring& folder)
 
 bool FolderListing::Read() {
     m_Entry = nullptr;
-    if (::GetFileInformationByHandleEx(m_Folder.get(), FileFullDirectoryInfo, m_Buffer.get(), kBufferBytes)) {
+    if (::GetFileInformationByHandleEx(m_Folder.Get(), FileFullDirectoryInfo, m_Buffer.get(), kBufferBytes)) {
         m_Entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(m_Buffer.get());
         return true;
     }

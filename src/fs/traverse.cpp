@@ -110,7 +110,7 @@ bool DeleteContent(std::wstring& path) {
             if (!::RemoveDirectoryW(path.c_str()) && !(emptied && MayClearSoon(::GetLastError()))) settled = false;
         }
         path.resize(length);
-    } while (::FindNextFileW(find.get(), &entry));
+    } while (::FindNextFileW(find.Get(), &entry));
     return settled;
 }
 

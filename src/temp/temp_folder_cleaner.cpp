@@ -6,7 +6,6 @@
 #include <string>
 
 #include <wx/log.h>
-#include <wx/process.h>
 #include <wx/utils.h>
 
 #include "base/boundary.h"
@@ -133,7 +132,7 @@ void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
     for (const ProcessFolder& candidate : FindProcessFolders(root, rules.ids)) {
         if (!candidate.id) continue;
         const int id = static_cast<int>(*candidate.id);
-        if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;
+        if (IsProcessRunning(*candidate.id) && !(rules.includeCurrentProcess && id == self)) continue;
         if (!DeleteStaleFolder(candidate, exact))
             orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(),
                                            L"OrvexTempFileManager::CleanUp failed to delete directory %ls",
@@ -141,11 +140,7 @@ void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
     }
 }
 
-TempFolderCleaner::TempFolderCleaner() {
-    wchar_t root[fs::kScratchPathCapacity] = {};
-    const std::wstring temp = SystemTempDirectory();
-    if (!temp.empty() && opal_Path_Combine(temp.c_str(), kDefaultPrefix, fs::kScratchPathCapacity, root) == 1)
-        m_Root = root;
+TempFolderCleaner::TempFolderCleaner() : m_Root(DefaultSweepRoot()) {
     // Runs while the library loads: nothing may escape.
     opal::GuardedVoid([this] {
         // Read before the listing: a change made after it moves the time.
