@@ -2,11 +2,14 @@
 //
 // Every instance lives in
 //     <system temporary folder>\<prefix>\pid_<process id>[\<subfolder>]
-// where the prefix is "OrvexSoft" unless SetTempFolderPrefix changed it.
+// where the prefix is "OrvexSoft" unless SetTempFolderPrefix changed it, and
+// the system temporary folder is found as wxFileName::GetTempDir finds it:
+// the first of the variables TMPDIR, TMP and TEMP that names an existing
+// folder, else the system's, without a final separator.
 // Instances of one process share the process folder; the library removes it
 // when it is unloaded, and a later process removes it once this process has
-// ended. Temporary files are never deleted one by one: they go with the
-// folder.
+// ended (one that may not be opened for want of access counts as running).
+// Temporary files are never deleted one by one: they go with the folder.
 //
 // The class passes standard strings, so a caller module must share the GCC
 // runtime (libstdc++-6.dll, libgcc_s_dw2-1.dll) with OPal.dll.
@@ -45,8 +48,13 @@ public:
     // made or the path does not fit (the file then stays).
     virtual int GetTempFile(unsigned int size, wchar_t* buffer, const wchar_t* prefix);
     // Creates a new empty file in the folder, its name formed from the last
-    // component of prefix (null for none); answers its full path, or the
-    // empty string on failure (an empty prefix is refused).
+    // component of prefix (null for none): the first three characters of
+    // that component without its extension, eight hexadecimal digits and
+    // ".tmp". The file is created exclusively: an existing file is never
+    // answered or changed, a name that is taken draws another. Answers its
+    // full path, or the empty string on failure (an empty prefix is
+    // refused, and so is a folder, component or path longer than 259
+    // characters).
     virtual std::wstring GetTempFile(const wchar_t* prefix);
 
     // The folder below the system temporary folder that holds the process
