@@ -5,24 +5,13 @@
 #include <cstdlib>
 
 #include "base/folder_listing.h"
+#include "base/path_name.h"
 #include "base/scoped.h"
 
 namespace opal::temp {
 namespace {
 
 constexpr std::wstring_view kStem = kProcessFolderStem;
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// The last component without its extension; a leading dot does not start
-// an extension (".profile" is a name).
-std::wstring_view NameWithoutExtension(std::wstring_view path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot != std::wstring_view::npos && dot != 0) name = name.substr(0, dot);
-    return name;
-}
 
 // Walks every folder below `directory`, a folder before those inside it.
 // The folders of running processes are listed too, and a listing must not
@@ -114,12 +103,12 @@ bool IsProcessRunning(std::uint32_t processId) {
 }
 
 bool IsProcessFolderName(std::wstring_view folderPath) {
-    return NameWithoutExtension(folderPath).substr(0, kStem.size()) == kStem;
+    return SplitName(folderPath).name.substr(0, kStem.size()) == kStem;
 }
 
 std::optional<std::uint32_t> ProcessIdOf(std::wstring_view folderPath, IdRange range) {
     if (!IsProcessFolderName(folderPath)) return std::nullopt;
-    std::wstring rest(NameWithoutExtension(folderPath));
+    std::wstring rest(SplitName(folderPath).name);
     for (std::size_t at = rest.find(kStem); at != std::wstring::npos; at = rest.find(kStem, at))
         rest.erase(at, kStem.size());
     if (rest.empty()) return std::nullopt;
