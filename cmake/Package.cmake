@@ -1,7 +1,7 @@
 # The install kit: `cmake --install build --prefix DIR` lays out
 #   bin/      OPal.dll, opal.exe and the three GCC runtime DLLs they import
-#   lib/      libOPal.dll.a, the tracer libopal_trace.a with the base layer
-#             libopal_base.a it stands on, cmake/OPal/ and pkgconfig/
+#   lib/      libOPal.dll.a, the tracer libopal_trace.a (which holds all it
+#             needs), cmake/OPal/ and pkgconfig/
 #   include/  the public headers
 #   LICENSE, licenses/  OPal's licence and those of what it carries
 # Components: `sdk` is everything a caller module needs (the tests build
@@ -10,15 +10,12 @@ include(CMakePackageConfigHelpers)
 
 set(OPAL_CMAKE_DIR lib/cmake/OPal)
 
-# Exported names: OPal::OPal (the DLL), OPal::trace (the tracer) and
-# OPal::base, which only the tracer's link needs.
+# Exported names: OPal::OPal (the DLL) and OPal::trace (the tracer); nothing
+# internal.
 set_target_properties(opal PROPERTIES EXPORT_NAME OPal)
 set_target_properties(opal_trace PROPERTIES EXPORT_NAME trace)
-set_target_properties(opal_base PROPERTIES EXPORT_NAME base)
-# A caller of the tracer compiles its header as C++17 too.
-target_compile_features(opal_trace PUBLIC cxx_std_17)
 
-install(TARGETS opal opal_trace opal_base EXPORT OPalTargets
+install(TARGETS opal opal_trace EXPORT OPalTargets
         RUNTIME DESTINATION bin COMPONENT sdk
         LIBRARY DESTINATION bin COMPONENT sdk
         ARCHIVE DESTINATION lib COMPONENT sdk)
@@ -44,6 +41,36 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/OPalConfigVersion
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/OPalConfig.cmake ${PROJECT_BINARY_DIR}/package/OPalConfigVersion.cmake
         DESTINATION ${OPAL_CMAKE_DIR} COMPONENT sdk)
+
+# The toolchain files a caller configures with
+# (-DCMAKE_TOOLCHAIN_FILE=<kit>/share/OPal/mingw-i686.cmake -DCMAKE_PREFIX_PATH=<kit>).
+file(GLOB OPAL_TOOLCHAIN_FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-*.cmake)
+install(FILES ${OPAL_TOOLCHAIN_FILES} DESTINATION share/OPal COMPONENT sdk)
+
+# bin/opal-wine-run: the tests' Wine runner with a prefix of the user's own,
+# $OPAL_WINEPREFIX or ~/.local/share/OPal/wineprefix32, made at first use.
+file(READ ${PROJECT_SOURCE_DIR}/tests/wine/run.sh.in opal_runner)
+foreach(pair
+    "# Runs a Windows program under Wine in one of the build tree's private\n# prefixes, here the @OPAL_WINE_KIND@ one,|# Runs a Windows program of the OPal kit under Wine in a @OPAL_WINE_KIND@ prefix\n# of its own ($OPAL_WINEPREFIX, or ~/.local/share/OPal/wineprefix32),"
+    "export WINEPREFIX='@OPAL_WINEPREFIX@'|export WINEPREFIX=\"\${OPAL_WINEPREFIX:-\${XDG_DATA_HOME:-$HOME/.local/share}/OPal/wineprefix32}\"")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  string(FIND "${opal_runner}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "tests/wine/run.sh.in has no line '${from}' for the kit's runner")
+  endif()
+  string(REPLACE "${from}" "${to}" opal_runner "${opal_runner}")
+endforeach()
+set(OPAL_WINE_KIND win32)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/opal-wine-run CONTENT "${opal_runner}" @ONLY)
+unset(OPAL_WINE_KIND)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/wine/run.sh.in)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/package/opal-wine-run DESTINATION bin COMPONENT sdk)
+
+# The API reference (`make docs`, when it was built) and the changes.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/ DESTINATION share/doc/OPal/html COMPONENT sdk OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/OPal COMPONENT sdk)
 
 # pkg-config files. Their prefix is found from the file's own place, so the
 # kit may be moved or copied anywhere.

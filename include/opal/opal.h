@@ -17,9 +17,9 @@
 /* The version of this header and of the library it comes with. The build
    refuses to configure when these differ from the project's version. */
 #define OPAL_VERSION_MAJOR 1
-#define OPAL_VERSION_MINOR 0
+#define OPAL_VERSION_MINOR 1
 #define OPAL_VERSION_PATCH 0
-#define OPAL_VERSION_STRING "1.0.0"
+#define OPAL_VERSION_STRING "1.1.0"
 /* One number for #if tests: major * 10000 + minor * 100 + patch. */
 #define OPAL_VERSION (OPAL_VERSION_MAJOR * 10000 + OPAL_VERSION_MINOR * 100 + OPAL_VERSION_PATCH)
 
@@ -64,6 +64,12 @@ OPAL_FUNC(void) opal_OutputDebugStringW(const opal_char* text);
 /* The path of the process's main executable; the one export whose result may
    be shortened to the capacity by the system. */
 OPAL_FUNC(int) opal_Path_GetExecutablePath(opal_char* dest, unsigned int capacity);
+
+/* The version of the loaded library: OPAL_VERSION as the DLL was built with
+   it, to compare with the header's OPAL_VERSION. */
+OPAL_FUNC(unsigned int) opal_GetVersion(void);
+/* The same as the library's constant text, "1.1.0" for 1.1.0. */
+OPAL_FUNC(const opal_char*) opal_GetVersionString(void);
 
 /* ---- Paths ------------------------------------------------------------- */
 

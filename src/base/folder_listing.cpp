@@ -35,7 +35,7 @@ FolderListing::FolderListing(const std::wstring& folder, std::wstring_view patte
     std::wstring spec = folder;
     if (!EndsWithSeparator(spec)) spec += L'\\';
     spec += pattern;
-    m_Find.reset(::FindFirstFileExW(spec.c_str(), FindExInfoBasic, &m_Found, FindExSearchNameMatch, nullptr,
+    m_Find.Reset(::FindFirstFileExW(spec.c_str(), FindExInfoBasic, &m_Found, FindExSearchNameMatch, nullptr,
                                     FIND_FIRST_EX_LARGE_FETCH));
     m_AtEnd = true;  // no batches: the entries come from the find handle
     if (m_Find) {
@@ -47,7 +47,7 @@ FolderListing::FolderListing(const std::wstring& folder, std::wstring_view patte
 }
 
 void FolderListing::Open(const std::wstring& folder) {
-    m_Folder.reset(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+    m_Folder.Reset(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!m_Folder) {
@@ -67,7 +67,7 @@ void FolderListing::Open(const std::wstring& folder) {
 
 bool FolderListing::Read() {
     m_Entry = nullptr;
-    if (::GetFileInformationByHandleEx(m_Folder.get(), FileFullDirectoryInfo, m_Bytes, kBatchBytes)) {
+    if (::GetFileInformationByHandleEx(m_Folder.Get(), FileFullDirectoryInfo, m_Bytes, kBatchBytes)) {
         m_Entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(m_Bytes);
         return true;
     }
@@ -80,10 +80,10 @@ bool FolderListing::Read() {
 bool FolderListing::NextMatch(Entry& entry) {
     for (;;) {
         if (!m_FoundPending) {
-            if (!m_Find || !::FindNextFileW(m_Find.get(), &m_Found)) {
+            if (!m_Find || !::FindNextFileW(m_Find.Get(), &m_Found)) {
                 const DWORD error = ::GetLastError();
                 if (m_Find && error != ERROR_NO_MORE_FILES) m_Error = error;
-                m_Find.reset();
+                m_Find.Reset();
                 return false;
             }
         }

@@ -20,16 +20,16 @@ std::wstring TextOfData(const wchar_t* data, std::size_t stored, std::size_t uni
 
 ScopedRegKey OpenKey(HKEY root, const wchar_t* path, REGSAM access) {
     ScopedRegKey key;
-    if (::RegOpenKeyExW(root, path, 0, access, key.receive()) != ERROR_SUCCESS) key.reset();
+    if (::RegOpenKeyExW(root, path, 0, access, key.Receive()) != ERROR_SUCCESS) key.Reset();
     return key;
 }
 
 ScopedRegKey OpenOrCreateKey(HKEY root, const wchar_t* path, REGSAM access) {
     ScopedRegKey key = OpenKey(root, path, access);
     if (key) return key;
-    if (::RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key.receive(),
+    if (::RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(),
                           nullptr) != ERROR_SUCCESS)
-        key.reset();
+        key.Reset();
     return key;
 }
 

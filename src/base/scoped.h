@@ -17,28 +17,28 @@ public:
 
     Scoped() = default;
     explicit Scoped(HandleType h) : m_Handle(h) {}
-    ~Scoped() { reset(); }
+    ~Scoped() { Reset(); }
 
     Scoped(const Scoped&) = delete;
     Scoped& operator=(const Scoped&) = delete;
-    Scoped(Scoped&& other) noexcept : m_Handle(other.release()) {}
+    Scoped(Scoped&& other) noexcept : m_Handle(other.Release()) {}
     Scoped& operator=(Scoped&& other) noexcept {
-        if (this != &other) reset(other.release());
+        if (this != &other) Reset(other.Release());
         return *this;
     }
 
-    HandleType get() const { return m_Handle; }
+    HandleType Get() const { return m_Handle; }
     explicit operator bool() const { return Traits::IsValid(m_Handle); }
 
-    HandleType release() { return std::exchange(m_Handle, Traits::Invalid()); }
-    void reset(HandleType h = Traits::Invalid()) {
+    HandleType Release() { return std::exchange(m_Handle, Traits::Invalid()); }
+    void Reset(HandleType h = Traits::Invalid()) {
         if (Traits::IsValid(m_Handle)) Traits::Close(m_Handle);
         m_Handle = h;
     }
 
     // For APIs that return the handle through an out parameter.
-    HandleType* receive() {
-        reset();
+    HandleType* Receive() {
+        Reset();
         return &m_Handle;
     }
 

@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "base/boundary.h"
-#include "frame/support_holder.h"
+#include "base/module.h"
+#include "locations/support_holder.h"
 #include "temp/temp_folder_cleaner.h"
 #include "util/assertion_hook.h"
 #include "opal/tracer.h"
@@ -14,11 +15,8 @@
 namespace opal::frame {
 namespace {
 using opal::GuardedVoid;
-HMODULE g_module = nullptr;
-std::optional<opal::temp::TempFolderCleaner> g_cleaner;
+std::optional<opal::temp::TempFolderCleaner> g_Cleaner;
 }  // namespace
-
-HMODULE ModuleHandle() { return g_module; }
 
 // Each item is created in this order and released in the reverse order, so
 // that the tracer, attached last, is gone before the unload sweep reports.
@@ -28,12 +26,12 @@ HMODULE ModuleHandle() { return g_module; }
 void StartUp() {
     // 1. The module handle is kept by DllMain before this runs.
     // 2. Support-settings holder: assertion hook and wxWidgets logging off.
-    GuardedVoid([] { SupportSettings().SetUp(); });
+    GuardedVoid([] { locations::SupportSettings().SetUp(); });
     GuardedVoid([] { opal::util::InstallAssertionHook(); });
     // 3. Temporary-folder prefix.
     GuardedVoid([] { opal::temp::SetDefaultPrefix(); });
     // 4. Stale temporary-folder sweep; without a cleaner nothing is swept.
-    GuardedVoid([] { g_cleaner.emplace(); });
+    GuardedVoid([] { g_Cleaner.emplace(); });
     // 5. Module tracer: this process's settings block, created from the
     //    registry when it is new.
     GuardedVoid([] { orvex::trace::ModuleTracer().Attach(::GetCurrentProcessId()); });
@@ -43,11 +41,11 @@ void ShutDown() {
     // 5. Module tracer detaches first: reports made from here on write nothing.
     orvex::trace::ModuleTracer().Detach();
     // 4. Sweep again, this process's own folder included.
-    GuardedVoid([] { g_cleaner.reset(); });
+    GuardedVoid([] { g_Cleaner.reset(); });
     // 3. Temporary-folder prefix released.
     GuardedVoid([] { opal::temp::ReleasePrefix(); });
     // 2. Support-directory settings destroyed.
-    GuardedVoid([] { SupportSettings().Release(); });
+    GuardedVoid([] { locations::SupportSettings().Release(); });
 }
 
 }  // namespace opal::frame
@@ -57,7 +55,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     // No exception may leave the loader's call, and no step can make the
     // load fail: an item that could not be made is simply absent.
     case DLL_PROCESS_ATTACH:
-        opal::frame::g_module = instance;
+        opal::SetModuleHandle(instance);
         opal::frame::StartUp();
         break;
     case DLL_PROCESS_DETACH:

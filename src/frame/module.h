@@ -1,12 +1,7 @@
-// The library's own module and its process-wide lifetime.
+// The library's process-wide lifetime.
 #pragma once
 
-#include <windows.h>
-
 namespace opal::frame {
-
-// The handle the loader gave this library at process attach.
-HMODULE ModuleHandle();
 
 // Start-up and shutdown of the process-wide items, in their fixed order.
 void StartUp();

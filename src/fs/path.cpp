@@ -878,7 +878,7 @@ OPAL_FUNC(int) opal_PathCompactPath(void* hdc, const opal_char* path, unsigned i
             CopyToBuffer(text, dest, capacity);
             return 0;
         }
-        return Answer(CopyToBuffer(scratch.data(), opal_StrLenW(scratch.data()), dest, capacity));
+        return Answer(CopyToBuffer(scratch.data(), std::wcslen(scratch.data()), dest, capacity));
     });
 }
 

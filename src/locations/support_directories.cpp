@@ -14,9 +14,9 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "base/wx_text.h"
-#include "frame/module.h"
-#include "frame/support_holder.h"
+#include "base/module.h"
 #include "fs/path.h"
+#include "locations/support_holder.h"
 #include "opal/opal.h"
 
 using opal::Answer;
@@ -52,7 +52,7 @@ bool ResourcesBelow(const wxString& support, ScratchPath& scratch) {
 
 SupportDirectorySettings& SupportDirectorySettings::Instance() {
     std::lock_guard<std::mutex> lock(g_creation);
-    frame::SupportSettingsHolder& holder = frame::SupportSettings();
+    SupportSettingsHolder& holder = SupportSettings();
     if (holder.Get() == nullptr) {
         std::unique_ptr<SupportDirectorySettings> created(new SupportDirectorySettings);
         created->InitSupportDirectory();
@@ -69,7 +69,7 @@ void SupportDirectorySettings::InitSupportDirectory() {
     // The library's own file, never the executable. The system shortens a
     // name of 260 characters or more to fit a scratch path, which would name
     // a wrong folder: such a name leaves the support directory empty.
-    const std::wstring module = process::ModuleFileName(frame::ModuleHandle());
+    const std::wstring module = process::ModuleFileName(opal::ModuleHandle());
     ScratchPath scratch{};
     if (module.empty() || !CopyIfFits(module, scratch.data(), kScratchPathCapacity)) return;
     if (opal_Path_GetDirectoryName(scratch.data(), kScratchPathCapacity, scratch.data()) != 1) return;

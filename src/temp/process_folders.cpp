@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/folder_listing.h"
+#include "base/scoped.h"
 
 namespace opal::temp {
 namespace {
@@ -47,10 +48,20 @@ void Collect(const std::wstring& directory, IdRange range, std::vector<ProcessFo
     }
 }
 
+// A volume's unique name and its backslash, "\\\\?\\Volume{GUID}\\": 49 characters.
+constexpr std::size_t kVolumeNameLength = 49;
+
+bool IsVolumeName(const std::wstring& path) {
+    return path.size() == kVolumeNameLength && path.compare(0, 11, L"\\\\?\\Volume{") == 0 &&
+           path.back() == L'\\';
+}
+
 // What wxFileName::DirExists answers: trailing separators are dropped
-// (except for "\\" and "C:\\") before the attributes are read.
+// (except for "\\", "C:\\" and a volume's unique name) before the attributes
+// are read.
 bool FolderExists(std::wstring path) {
-    while (!path.empty() && IsSeparator(path.back()) && path.size() != 1 && !(path.size() == 3 && path[1] == L':'))
+    while (!path.empty() && IsSeparator(path.back()) && path.size() != 1 && !(path.size() == 3 && path[1] == L':') &&
+           !IsVolumeName(path))
         path.pop_back();
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -94,6 +105,13 @@ std::wstring DefaultSweepRoot() {
 }
 
 std::wstring ProcessFolderName(std::uint32_t processId) { return kProcessFolderStem + std::to_wstring(processId); }
+
+bool IsProcessRunning(std::uint32_t processId) {
+    // The access wxProcess::Exists asks for.
+    const ScopedHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, processId));
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    return ::WaitForSingleObject(process.Get(), 0) != WAIT_OBJECT_0;
+}
 
 bool IsProcessFolderName(std::wstring_view folderPath) {
     return NameWithoutExtension(folderPath).substr(0, kStem.size()) == kStem;

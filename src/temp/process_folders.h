@@ -18,12 +18,13 @@ inline constexpr wchar_t kDefaultPrefix[] = L"OrvexSoft";
 // Process folders are named this followed by the decimal process id.
 inline constexpr wchar_t kProcessFolderStem[] = L"pid_";
 
-// The system temporary folder by the rule of wxFileName::GetTempDir
-// (wxWidgets 3.2 on Windows), without asking wxWidgets: the first of the
-// variables TMPDIR, TMP and TEMP that names an existing folder, read as
-// wxWidgets reads it (the runtime's narrow getenv, widened by mbstowcs),
-// else GetTempPathW; trailing separators removed, one kept when there is
-// nothing else; "." when no folder is found at all.
+// The system temporary folder, the one rule of the library, its sweeps and
+// the tool: that of wxFileName::GetTempDir (wxWidgets 3.2 on Windows),
+// without asking wxWidgets. The first of the variables TMPDIR, TMP and TEMP
+// that names an existing folder, read as wxWidgets reads it (the runtime's
+// narrow getenv, widened by mbstowcs), else GetTempPathW; trailing
+// separators removed, one kept when there is nothing else; "." when no
+// folder is found at all. Never empty.
 std::wstring SystemTempFolder();
 
 // The root of the automatic sweeps: the system temporary folder and
@@ -33,6 +34,14 @@ std::wstring DefaultSweepRoot();
 
 // "pid_" and the id in decimal, without leading zeros.
 std::wstring ProcessFolderName(std::uint32_t processId);
+
+// Whether the process with this id still runs, the one test of the sweeps
+// and the tool, by the rule of wxProcess::Exists (wxWidgets 3.2 on Windows):
+// a process that cannot be opened runs when access to it is denied and has
+// ended otherwise (no such id, id 0); one that can be opened runs until its
+// handle is signalled, and a wait that fails counts as running, so that a
+// doubt never removes the folder of a live process.
+bool IsProcessRunning(std::uint32_t processId);
 
 // The range of ids a sweep accepts: the automatic sweeps read unsigned
 // 32-bit ids, CleanUp signed 32-bit ones.

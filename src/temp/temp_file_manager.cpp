@@ -50,8 +50,7 @@ bool EnsureFolder(const wchar_t* path) {
 // The folder of a new instance built in scratch; false at the first step
 // that fails, with scratch holding the path as far as it was built.
 bool BuildFolder(wchar_t (&scratch)[kScratch], const wchar_t* subFolder) {
-    const std::wstring temp = SystemTempDirectory();
-    if (temp.empty()) return false;
+    const std::wstring temp = SystemTempFolder();
     // The first join: the temporary folder with the prefix (which may be
     // empty, several levels, or rooted).
     if (opal_Path_Combine(temp.c_str(), PrefixAccess::Prefix().c_str(), kScratch, scratch) != 1) return false;
@@ -68,11 +67,6 @@ bool BuildFolder(wchar_t (&scratch)[kScratch], const wchar_t* subFolder) {
 const wchar_t* OrNull(const wchar_t* text) { return text != nullptr ? text : L"(null)"; }
 
 }  // namespace
-
-std::wstring SystemTempDirectory() {
-    const wxString dir = wxFileName::GetTempDir();
-    return dir.ToStdWstring();
-}
 
 void SetDefaultPrefix() { PrefixAccess::Prefix() = kDefaultPrefix; }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <wx/log.h>
-#include <wx/process.h>
 #include <wx/utils.h>
 
 #include "base/boundary.h"
@@ -155,10 +154,10 @@ void SweepProcessFolders(const std::wstring& root, SweepRules rules, FolderFinde
         for (const ProcessFolder& candidate : find(root, rules.ids)) {
             if (!candidate.id) continue;
             const int id = static_cast<int>(*candidate.id);
-            if (wxProcess::Exists(id) && !(rules.includeCurrentProcess && id == self)) continue;
+            if (IsProcessRunning(*candidate.id) && !(rules.includeCurrentProcess && id == self)) continue;
             // Claimed by another sweep that still runs: it deletes the folder.
             const std::optional<int> claimer = ClaimerOf(candidate.path);
-            if (claimer && *claimer != self && wxProcess::Exists(*claimer)) continue;
+            if (claimer && *claimer != self && IsProcessRunning(static_cast<std::uint32_t>(*claimer))) continue;
             if (std::find(failed.begin(), failed.end(), candidate.path) != failed.end()) continue;
             if (DeleteStaleFolder(candidate, exact)) {
                 claimed = true;
@@ -172,11 +171,7 @@ void SweepProcessFolders(const std::wstring& root, SweepRules rules, FolderFinde
     }
 }
 
-TempFolderCleaner::TempFolderCleaner() {
-    wchar_t root[fs::kScratchPathCapacity] = {};
-    const std::wstring temp = SystemTempDirectory();
-    if (!temp.empty() && opal_Path_Combine(temp.c_str(), kDefaultPrefix, fs::kScratchPathCapacity, root) == 1)
-        m_Root = root;
+TempFolderCleaner::TempFolderCleaner() : m_Root(DefaultSweepRoot()) {
     // Runs while the library loads: nothing may escape.
     opal::GuardedVoid([this] {
         // Read before the listing: a change made after it moves the time.

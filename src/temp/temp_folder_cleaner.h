@@ -1,6 +1,7 @@
-// The temporary-files subsystem inside the library: the system temporary
-// folder, the start-up and shutdown of the folder prefix, and the sweep that
-// removes the process folders of ended processes.
+// The temporary-files subsystem inside the library: the start-up and
+// shutdown of the folder prefix, and the sweep that removes the process
+// folders of ended processes. The system temporary folder is
+// SystemTempFolder (temp/process_folders.h).
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,6 @@
 #include "temp/process_folders.h"
 
 namespace opal::temp {
-
-// What wxFileName::GetTempDir answers (TMPDIR, TMP, TEMP, then the system),
-// with no final separator; empty when there is none.
-std::wstring SystemTempDirectory();
 
 // Start-up and shutdown of OrvexTempFileManager::m_Prefix.
 void SetDefaultPrefix();
@@ -38,7 +35,8 @@ using FolderFinder = std::vector<ProcessFolder> (*)(const std::wstring& root, Id
 void SweepProcessFolders(const std::wstring& root, SweepRules rules, FolderFinder find);
 
 // The module-level sweeper: its root is the system temporary folder joined
-// with the default prefix, settled once when it is created at load. Creation
+// with the default prefix (DefaultSweepRoot), settled once when it is
+// created at load. Creation
 // sweeps the folders of ended processes; destruction also removes this
 // process's folder.
 class TempFolderCleaner {
@@ -55,8 +53,8 @@ public:
     // answers what its listing found.
     Content RemoveStaleFolders(bool includeCurrentProcess);
 
-    // Empty when the system temporary folder is unknown or the joined path
-    // does not fit a scratch path.
+    // DefaultSweepRoot(): empty when the joined path does not fit a scratch
+    // path.
     const std::wstring& Root() const { return m_Root; }
 
 private:

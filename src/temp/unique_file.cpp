@@ -20,7 +20,7 @@
 #include "base/scoped.h"
 #include "base/wine_path.h"
 #include "fs/path.h"
-#include "temp/temp_folder_cleaner.h"
+#include "temp/process_folders.h"
 
 namespace opal::temp {
 namespace {
@@ -87,8 +87,8 @@ std::uint32_t NextUniqueNumber() {
     return Mix(index * walk.step + walk.start) ^ walk.mask;
 }
 
-std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& stem) {
-    std::wstring path = folder.empty() ? SystemTempDirectory() : folder;
+std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& stem, UniqueNumbers numbers) {
+    std::wstring path = folder.empty() ? SystemTempFolder() : folder;
     if (path.empty() || path.back() != L'\\') path.push_back(L'\\');
     path.append(stem, 0, kStemCharacters);
     const std::size_t uniqueAt = path.size();
@@ -102,7 +102,7 @@ std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& st
     const std::size_t exactUniqueAt = exact.size();
 
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::uint32_t unique = NextUniqueNumber();
+        const std::uint32_t unique = numbers();
         path.resize(uniqueAt);
         AppendHex(path, unique);
         path.append(kExtension);

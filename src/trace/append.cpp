@@ -85,12 +85,12 @@ int AppendRecord(const wchar_t* path, const wchar_t* text) {
     opal::ScopedHandle file(::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return ErrnoOf(::GetLastError());
-    LockForAppend(file.get());  // held until the handle closes
+    LockForAppend(file.Get());  // held until the handle closes
     OVERLAPPED atEnd{};
     atEnd.Offset = 0xFFFFFFFF;  // both halves all ones: write at the end of the file
     atEnd.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    const BOOL ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &atEnd);
+    const BOOL ok = ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &atEnd);
     return ok && written == bytes.size() ? 0 : -1;
 }
 

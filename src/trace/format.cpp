@@ -18,7 +18,7 @@ namespace {
 HANDLE ProcessSwapLock() {
     static const opal::ScopedHandle lock(::CreateMutexW(
         nullptr, FALSE, (L"OrvexTracerInvalidParameter" + std::to_wstring(::GetCurrentProcessId())).c_str()));
-    return lock.get();
+    return lock.Get();
 }
 
 std::mutex& ModuleSwapLock() {

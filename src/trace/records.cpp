@@ -135,16 +135,16 @@ void Tracer::WriteFileBlock(const wchar_t* tag, const wchar_t* path, std::int32_
     WriteLogAt((L"< " + tagText + L">").c_str(), level);
 
     opal::ScopedFile file;
-    if (::_wfopen_s(file.receive(), path, L"r") == 0 && file) {
+    if (::_wfopen_s(file.Receive(), path, L"r") == 0 && file) {
         // The longest possible line: one unit per byte of the file and the
         // terminator. A file whose size cannot be had, or whose buffer cannot
         // be had, gives the tags alone.
         long size = -1;
-        if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
-        if (size > 0 && size < INT_MAX / 2 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
+        if (std::fseek(file.Get(), 0, SEEK_END) == 0) size = std::ftell(file.Get());
+        if (size > 0 && size < INT_MAX / 2 && std::fseek(file.Get(), 0, SEEK_SET) == 0) {
             std::unique_ptr<wchar_t[]> line(new (std::nothrow) wchar_t[static_cast<std::size_t>(size) + 1]);
             if (line) {
-                while (std::fgetws(line.get(), static_cast<int>(size) + 1, file.get()) != nullptr)
+                while (std::fgetws(line.get(), static_cast<int>(size) + 1, file.Get()) != nullptr)
                     WriteLogAt(line.get(), level);
             }
         }

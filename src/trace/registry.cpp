@@ -15,7 +15,7 @@ constexpr wchar_t kTracerKey[] = L"Software\\OrvexSoft";
 opal::ScopedRegKey OpenTracerKey(REGSAM access) { return opal::registry::OpenKey(HKEY_CURRENT_USER, kTracerKey, access); }
 
 std::wstring ReadTracerText(const std::wstring& name, std::size_t units) {
-    return opal::registry::ReadText(OpenTracerKey(KEY_ALL_ACCESS).get(), name.c_str(), units);
+    return opal::registry::ReadText(OpenTracerKey(KEY_ALL_ACCESS).Get(), name.c_str(), units);
 }
 
 opal::ScopedRegKey OpenOrCreateTracerKey() {
@@ -56,20 +56,20 @@ void SaveLogFileSetting(const std::wstring& path) { SaveLogFileSettingFor(Execut
 bool SaveLogFileSettingFor(const std::wstring& executableName, const std::wstring& path) {
     if (executableName.empty()) return false;
     opal::ScopedRegKey key = detail::OpenOrCreateTracerKey();
-    return opal::registry::WriteText(key.get(), (executableName + L"_Log").c_str(), path);
+    return opal::registry::WriteText(key.Get(), (executableName + L"_Log").c_str(), path);
 }
 
 bool RemoveLogFileSettingFor(const std::wstring& executableName) {
     if (executableName.empty()) return false;
     opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
     if (!key) return true;  // no key, no value
-    const LSTATUS status = ::RegDeleteValueW(key.get(), (executableName + L"_Log").c_str());
+    const LSTATUS status = ::RegDeleteValueW(key.Get(), (executableName + L"_Log").c_str());
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
 void SaveViewerProcessId(std::uint32_t processId) {
     opal::ScopedRegKey key = detail::OpenOrCreateTracerKey();
-    opal::registry::WriteNumber(key.get(), (ExecutableName() + L"_pid").c_str(), processId);
+    opal::registry::WriteNumber(key.Get(), (ExecutableName() + L"_pid").c_str(), processId);
 }
 
 }  // namespace orvex::trace

@@ -125,7 +125,7 @@ bool Tracer::CloseErrorViewer() const {
     {
         opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
         if (!key) return false;
-        viewer = opal::registry::ReadNumber(key.get(), (ExecutableName() + L"_pid").c_str());
+        viewer = opal::registry::ReadNumber(key.Get(), (ExecutableName() + L"_pid").c_str());
     }
     if (viewer == 0) return true;
     SaveViewerProcessId(0);
@@ -138,12 +138,12 @@ bool Tracer::CloseErrorViewer() const {
     // helper window of the same process.
     opal::ScopedHandle process(
         ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, viewer));
-    if (!process || !IsSystemNotepad(process.get())) return true;
+    if (!process || !IsSystemNotepad(process.Get())) return true;
 
     const HWND window = opal::process::FindVisibleWindow(viewer);
     if (window == nullptr) return true;
     if (!::SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_BLOCK, 5000, nullptr)) return false;
-    return ::WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0;
+    return ::WaitForSingleObject(process.Get(), 5000) == WAIT_OBJECT_0;
 }
 
 // ---- Free operations ------------------------------------------------------------

@@ -38,14 +38,14 @@ void TracerSettings::AgeLogFile() {
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;  // missing or in use: left as it is, and not created here
     FILETIME created{}, now{};
-    if (!::GetFileTime(file.get(), &created, nullptr, nullptr)) return;
+    if (!::GetFileTime(file.Get(), &created, nullptr, nullptr)) return;
     ::GetSystemTimeAsFileTime(&now);
     // One unit of the high half is 429.4967296 s; 600 of them are about 71.6 h.
     const DWORD age = now.dwHighDateTime - created.dwHighDateTime;
     if (age > 600) {
-        ::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
-        ::SetEndOfFile(file.get());
-        ::SetFileTime(file.get(), &now, &now, &now);
+        ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(file.Get());
+        ::SetFileTime(file.Get(), &now, &now, &now);
     }
 }
 

@@ -66,7 +66,7 @@ void Tracer::WriteEventLog(const wchar_t* text, std::int32_t level) const {
     opal::ScopedEventSource source(::RegisterEventSourceW(nullptr, L"OrvexEventTracer"));
     if (!source) return;
     const wchar_t* strings[] = {text};
-    ::ReportEventW(source.get(), type, 0, 0, nullptr, 1, 0, strings, nullptr);
+    ::ReportEventW(source.Get(), type, 0, 0, nullptr, 1, 0, strings, nullptr);
 }
 
 int WriteDetailsFile(const wchar_t* format, ...) {
@@ -74,7 +74,7 @@ int WriteDetailsFile(const wchar_t* format, ...) {
     std::wstring path;
     {
         opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-        if (key) path = opal::registry::ReadText(key.get(), L"DetailsFile", kTextUnits);
+        if (key) path = opal::registry::ReadText(key.Get(), L"DetailsFile", kTextUnits);
     }
     if (path.empty() || format == nullptr) return 0;
     va_list args;
@@ -87,7 +87,7 @@ int WriteDetailsFile(const wchar_t* format, ...) {
 bool HasExceptHandlerValue() {
     const opal::ErrorStatePreserver keepCallersErrors;
     opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-    return opal::registry::HasValue(key.get(), L"Except_Handler", kTextUnits * sizeof(wchar_t));
+    return opal::registry::HasValue(key.Get(), L"Except_Handler", kTextUnits * sizeof(wchar_t));
 }
 
 void SetExceptHandlerValue(const wchar_t* format, ...) {
@@ -99,7 +99,7 @@ void SetExceptHandlerValue(const wchar_t* format, ...) {
     detail::FormatText(message, kTextUnits, format, args);
     va_end(args);
     opal::ScopedRegKey key = detail::OpenTracerKey(KEY_ALL_ACCESS);
-    opal::registry::WriteText(key.get(), L"Except_Handler", message);
+    opal::registry::WriteText(key.Get(), L"Except_Handler", message);
 }
 
 std::wstring WidenText(const std::string& narrow) {

@@ -44,7 +44,7 @@ std::wstring ToUCS2(const char* text, unsigned int codePage) {
     if (answer.empty()) {
         // The system could not convert (an unsupported code page): each
         // byte stands for the character of the same value.
-        answer = opal::text::WidenBytes(std::string_view(text, opal_StrLenA(text)));
+        answer = opal::text::WidenBytes(std::string_view(text));
     }
     return answer;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include <wx/datetime.h>
 
@@ -85,7 +86,7 @@ OPAL_FUNC(int) opal_PdfTime2LocalTime(const opal_char* date, unsigned int capaci
                                       opal_bool convert) {
     return opal::Guarded(0, [&] {
         if (date == nullptr || capacity == 0 || dest == nullptr) return 0;
-        const unsigned length = opal_StrLenW(date);
+        const unsigned length = static_cast<unsigned>(std::wcslen(date));
         wxString text;  // an invalid moment gives the empty text
         wxDateTime moment = length == 0 ? wxDateTime() : ToMoment(ReadPdfDate(date, length));
         if (moment.IsValid()) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,11 +71,53 @@ TEST(SystemFacts, TicksAndThreadIdsComeFromTheSystem) {
     EXPECT_NE(opal_GetCurrentThreadId(), other);
 }
 
-TEST(DebuggerOutput, AcceptsNullAndText) {
-    opal_OutputDebugStringA(nullptr);
-    opal_OutputDebugStringW(nullptr);
-    opal_OutputDebugStringA("opal test\n");
-    opal_OutputDebugStringW(L"opal test\n");
+// What the system's debugger output hands a debugger: it raises an
+// exception carrying the text, which a vectored handler sees first (narrow
+// text, or wide text where the system raises that form first).
+std::vector<std::wstring> g_DebuggerTexts;
+
+LONG CALLBACK RecordDebuggerText(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* record = info->ExceptionRecord;
+    if (record->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+    const std::size_t length = static_cast<std::size_t>(record->ExceptionInformation[0]);
+    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C) {
+        const char* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
+        g_DebuggerTexts.emplace_back(text, text + (length > 0 ? length - 1 : 0));
+    } else if (record->ExceptionCode == 0x4001000A) {  // DBG_PRINTEXCEPTION_WIDE_C
+        const wchar_t* text = reinterpret_cast<const wchar_t*>(record->ExceptionInformation[1]);
+        g_DebuggerTexts.emplace_back(text, length > 0 ? length - 1 : 0);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(DebuggerOutput, HandsTheTextToTheDebuggerAndNullAsTheEmptyText) {
+    struct Case {
+        void (*write)();
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {[] { opal_OutputDebugStringA("opal narrow\n"); }, L"opal narrow\n"},
+        {[] { opal_OutputDebugStringW(L"opal wide \u00e9\n"); }, L"opal wide \u00e9\n"},
+        {[] { opal_OutputDebugStringA(nullptr); }, L""},
+        {[] { opal_OutputDebugStringW(nullptr); }, L""},
+    };
+    PVOID handler = AddVectoredExceptionHandler(1, RecordDebuggerText);
+    ASSERT_NE(nullptr, handler);
+    for (const Case& c : cases) {
+        g_DebuggerTexts.clear();
+        c.write();
+        // The wide form may reach the debugger as wide text, as narrow text
+        // in the active code page, or both: the first record is the one it
+        // gives. A narrow record of non-ASCII text is compared in its
+        // ASCII part only, since the code page decides the rest.
+        ASSERT_FALSE(g_DebuggerTexts.empty()) << "nothing reached the debugger for " << testing::PrintToString(c.expected);
+        const std::wstring& got = g_DebuggerTexts.front();
+        if (got == c.expected) continue;
+        const std::wstring expected(c.expected);
+        EXPECT_EQ(expected.substr(0, 10), got.substr(0, 10));
+        EXPECT_EQ(expected.size(), got.size());
+    }
+    RemoveVectoredExceptionHandler(handler);
 }
 
 std::wstring ModulePath(HMODULE module) {

@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
 #include "opal/opal.h"
 #include "opal/temp_file_manager.h"
 #include "support/guarded_buffer.h"
+#include "support/log_capture.h"
 #include "support/test_kit.h"
 
 using orvex::pal::OrvexTempFileManager;

@@ -1,6 +1,7 @@
-// The default sweep root found without wxWidgets agrees with the one the
-// library settles through wxFileName::GetTempDir, whatever TMPDIR, TMP and
-// TEMP say.
+// The rules of process folders that must answer as wxWidgets does, found
+// without it: the system temporary folder (and the default sweep root built
+// on it) as wxFileName::GetTempDir finds it, whatever TMPDIR, TMP and TEMP
+// say, and whether a process runs as wxProcess::Exists tells it.
 
 #include <windows.h>
 
@@ -10,17 +11,25 @@
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/process.h>
 
 #include "opal/opal.h"
+#include "support/import_patch.h"
+#include "support/test_kit.h"
 #include "temp/process_folders.h"
 
 namespace {
 
-// Sets (or with nothing, removes) a variable for the test's lifetime.
+using opaltest::ScratchDir;
+
+// Sets (or with nothing, removes) a variable for the test's lifetime, in
+// the runtime's copy of the environment, which wxWidgets reads, and in the
+// system's.
 class Variable {
 public:
-    Variable(const char* name, std::optional<std::string> value) : m_Name(name) {
-        if (const char* old = std::getenv(name)) m_Old = old;
+    Variable(const wchar_t* name, std::optional<std::wstring> value) : m_Name(name) {
+        if (const wchar_t* old = _wgetenv(name)) m_Old = old;
         Put(value);
     }
     ~Variable() { Put(m_Old); }
@@ -28,55 +37,123 @@ public:
     Variable& operator=(const Variable&) = delete;
 
 private:
-    void Put(const std::optional<std::string>& value) { _putenv_s(m_Name, value ? value->c_str() : ""); }
-    const char* m_Name;
-    std::optional<std::string> m_Old;
+    void Put(const std::optional<std::wstring>& value) { _wputenv_s(m_Name, value ? value->c_str() : L""); }
+    const wchar_t* m_Name;
+    std::optional<std::wstring> m_Old;
 };
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-std::wstring Scratch(const wchar_t* name) {
-    wchar_t temp[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    std::wstring path = std::wstring(temp) + L"opal-root-" + std::to_wstring(::GetCurrentProcessId()) + name;
-    ::CreateDirectoryW(path.c_str(), nullptr);
-    return path;
+// The unique name of the volume that holds C:\, with its final backslash;
+// empty when the system gives none.
+std::wstring VolumeName() {
+    wchar_t name[MAX_PATH] = {};
+    return ::GetVolumeNameForVolumeMountPointW(L"C:\\", name, MAX_PATH) ? name : L"";
 }
 
-TEST(DefaultSweepRoot, AgreesWithWxWidgetsForEveryEnvironment) {
-    const std::string a = Narrow(Scratch(L"-a")), b = Narrow(Scratch(L"-b"));
-    const std::wstring file = Scratch(L"-a") + L"\\file";
-    ::CloseHandle(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    const std::string missing = a + "\\missing";
-    using V = std::optional<std::string>;
+TEST(SystemTempFolder, AgreesWithWxWidgetsForEveryEnvironment) {
+    ScratchDir scratchA(L"root-a"), scratchB(L"root-b"), scratchWide(L"root-\u00e9");
+    const std::wstring a = scratchA.path(), b = scratchB.path(), wide = scratchWide.path();
+    const std::wstring file = scratchA / L"file";
+    opaltest::WriteTextFile(file);
+    const std::wstring missing = a + L"\\missing";
+    const std::wstring volume = VolumeName();
+    using V = std::optional<std::wstring>;
+    const V none;
     const struct {
         V tmpdir, tmp, temp;
         const char* what;
     } cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, "none set: the system's folder"},
+        {none, none, none, "none set: the system's folder"},
         {a, b, b, "TMPDIR first"},
-        {std::nullopt, a, b, "TMP before TEMP"},
-        {a + "\\\\", std::nullopt, std::nullopt, "trailing separators dropped"},
-        {a + "/", std::nullopt, std::nullopt, "a trailing slash dropped"},
+        {none, a, b, "TMP before TEMP"},
+        {none, none, b, "TEMP alone"},
+        {a + L"\\\\", none, none, "trailing separators dropped"},
+        {a + L"/", none, none, "a trailing slash dropped"},
+        {none, b + L"\\/\\", none, "mixed trailing separators of TMP dropped"},
+        {none, none, a + L"\\", "a trailing separator of TEMP dropped"},
         {missing, b, a, "a missing TMPDIR is passed over"},
-        {Narrow(file), std::nullopt, b, "a file is no folder"},
-        {std::nullopt, missing, a, "TEMP last"},
-        {std::nullopt, missing, missing, "nothing that exists: the system's folder"},
-        {std::string("C:\\"), std::nullopt, std::nullopt, "a drive root"},
-        {std::string("\\\\"), std::nullopt, std::nullopt, "separators alone"},
-        {std::nullopt, std::string(""), a, "an empty TMP"},
+        {file, none, b, "a file is no folder"},
+        {none, missing, a, "TEMP last"},
+        {none, missing, missing, "nothing that exists: the system's folder"},
+        {missing, missing, missing, "all three missing: the system's folder"},
+        {std::wstring(L"C:\\"), none, none, "a drive root"},
+        {std::wstring(L"C:"), none, none, "a drive's current folder"},
+        {std::wstring(L"."), none, none, "the current folder"},
+        {std::wstring(L"\\\\"), none, none, "separators alone"},
+        {std::wstring(L" "), none, a, "a blank"},
+        {none, std::wstring(L""), a, "an empty TMP"},
+        {wide, none, none, "a name beyond ASCII, read through the runtime's narrow copy"},
+        {volume + L"\\", none, none, "a volume's unique name with separators (a folder on Windows, none under Wine)"},
     };
     for (const auto& c : cases) {
-        Variable tmpdir("TMPDIR", c.tmpdir), tmp("TMP", c.tmp), temp("TEMP", c.temp);
+        SCOPED_TRACE(c.what);
+        Variable tmpdir(L"TMPDIR", c.tmpdir), tmp(L"TMP", c.tmp), temp(L"TEMP", c.temp);
         const std::wstring wx = wxFileName::GetTempDir().ToStdWstring();
-        EXPECT_EQ(wx, opal::temp::SystemTempFolder()) << c.what;
+        EXPECT_EQ(wx, opal::temp::SystemTempFolder());
         wchar_t root[260] = {};
         const bool fits = opal_Path_Combine(wx.c_str(), L"OrvexSoft", 260, root) == 1;
-        EXPECT_EQ(fits ? std::wstring(root) : std::wstring(), opal::temp::DefaultSweepRoot()) << c.what;
+        EXPECT_EQ(fits ? std::wstring(root) : std::wstring(), opal::temp::DefaultSweepRoot());
     }
     ::DeleteFileW(file.c_str());
-    ::RemoveDirectoryW(Scratch(L"-a").c_str());
-    ::RemoveDirectoryW(Scratch(L"-b").c_str());
+}
+
+HANDLE WINAPI DeniedOpen(DWORD, BOOL, DWORD) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+HANDLE WINAPI MissingOpen(DWORD, BOOL, DWORD) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+DWORD WINAPI FailedWait(HANDLE, DWORD) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+}
+
+// The answer for a process id, checked against wxWidgets' own.
+void ExpectRunning(bool running, DWORD id) {
+    wxLogNull quiet;  // wxWidgets logs a failed wait
+    EXPECT_EQ(running, opal::temp::IsProcessRunning(id));
+    EXPECT_EQ(wxProcess::Exists(static_cast<int>(id)), opal::temp::IsProcessRunning(id));
+}
+
+TEST(IsProcessRunning, AgreesWithWxWidgets) {
+    opaltest::NamedEvent ready(L"live-ready"), quit(L"live-quit");
+    opaltest::Child child(L"temp_child.exe", {L"hold", ready.name(), quit.name(), L"0"});
+    ASSERT_TRUE(ready.WaitFor(60000)) << "the child did not start";
+    const DWORD live = child.pid();
+    {
+        SCOPED_TRACE("running");
+        ExpectRunning(true, ::GetCurrentProcessId());
+        ExpectRunning(true, live);
+    }
+    quit.Set();
+    ASSERT_EQ(0u, child.Wait(60000)) << child.output();
+    {
+        // The kit holds the ended child's handle: it can still be opened.
+        SCOPED_TRACE("ended");
+        ExpectRunning(false, live);
+        ExpectRunning(false, 1999999996);  // an id never given
+        ExpectRunning(false, 0);
+    }
+
+    HMODULE self = ::GetModuleHandleW(nullptr);
+    {
+        SCOPED_TRACE("access denied: running");
+        opaltest::ImportPatch open(self, "kernel32.dll", "OpenProcess", reinterpret_cast<void*>(&DeniedOpen));
+        ExpectRunning(true, live);
+    }
+    {
+        SCOPED_TRACE("any other failure to open: ended");
+        opaltest::ImportPatch open(self, "kernel32.dll", "OpenProcess", reinterpret_cast<void*>(&MissingOpen));
+        ExpectRunning(false, ::GetCurrentProcessId());
+    }
+    {
+        SCOPED_TRACE("a failed wait: running");
+        opaltest::ImportPatch wait(self, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&FailedWait));
+        ExpectRunning(true, live);
+    }
 }
 
 }  // namespace

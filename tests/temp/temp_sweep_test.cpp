@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
 #include "opal/opal.h"
 #include "opal/temp_file_manager.h"
+#include "support/log_capture.h"
 #include "support/test_kit.h"
 
 using namespace opaltest;

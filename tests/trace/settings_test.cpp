@@ -156,15 +156,15 @@ TEST(RegistryText, IsTheDataUpToItsFirstTerminatorWhenItFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(opaltest::Narrow(c.name));
-        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.get(), c.name, 0, c.type, c.data.data(),
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), c.name, 0, c.type, c.data.data(),
                                                   static_cast<DWORD>(c.data.size())));
-        EXPECT_EQ(c.inEight, opal::registry::ReadText(key.get(), c.name, 8));
-        EXPECT_EQ(c.inFourHundred, opal::registry::ReadText(key.get(), c.name, 400));
+        EXPECT_EQ(c.inEight, opal::registry::ReadText(key.Get(), c.name, 8));
+        EXPECT_EQ(c.inFourHundred, opal::registry::ReadText(key.Get(), c.name, 400));
     }
-    EXPECT_EQ(L"", opal::registry::ReadText(key.get(), L"missing", 8));
-    EXPECT_EQ(L"", opal::registry::ReadText(key.get(), L"plain", 0));
+    EXPECT_EQ(L"", opal::registry::ReadText(key.Get(), L"missing", 8));
+    EXPECT_EQ(L"", opal::registry::ReadText(key.Get(), L"plain", 0));
     EXPECT_EQ(L"", opal::registry::ReadText(nullptr, L"plain", 8));
-    key.reset();
+    key.Reset();
     ::RegDeleteKeyW(HKEY_CURRENT_USER, subKey.c_str());
 }
 

@@ -22,7 +22,7 @@
 #include "opal/opal.h"
 #include "opal/tracer.h"
 #include "support/import_patch.h"
-#include "temp/log_capture.h"
+#include "support/log_capture.h"
 #include "support/test_kit.h"
 #include "util/assertion_hook.h"
 

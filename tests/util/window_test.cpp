@@ -14,7 +14,7 @@
 
 #include "base/process.h"
 #include "opal/opal.h"
-#include "temp/log_capture.h"
+#include "support/log_capture.h"
 #include "support/test_kit.h"
 
 namespace {

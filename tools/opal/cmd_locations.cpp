@@ -59,7 +59,7 @@ int Load(const Verb& verb, const Parsed& parsed) {
     const opal::ScopedModule module(
         static_cast<HMODULE>(support ? opal_LoadSupportLibrary(name.c_str()) : opal_LoadLibraryW(name.c_str())));
     if (!module) return SystemFailure(verb, name, ::GetLastError());
-    PrintLine(opal::process::ModuleFileName(module.get()));
+    PrintLine(opal::process::ModuleFileName(module.Get()));
     return kOk;
 }
 
@@ -73,8 +73,8 @@ int Resource(const Verb& verb, const Parsed& parsed) {
     const opal::ScopedModule module(::LoadLibraryExW(moduleName.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
     if (!module) return SystemFailure(verb, moduleName, ::GetLastError());
     // The loader is given the file name the system knows the module by.
-    const std::wstring loadedName = opal::process::ModuleFileName(module.get());
-    if (loadedName.empty() || ::GetModuleHandleW(loadedName.c_str()) != module.get())
+    const std::wstring loadedName = opal::process::ModuleFileName(module.Get());
+    if (loadedName.empty() || ::GetModuleHandleW(loadedName.c_str()) != module.Get())
         return Failure(verb, moduleName + L" is not among the loaded modules");
     WORD id = 0;
     const bool byId = ResourceId(resourceName, &id);

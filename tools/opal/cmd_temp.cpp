@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "commands.h"
-#include "base/scoped.h"
 #include "console.h"
 #include "opal/temp_file_manager.h"
 #include "default_temp_folders.h"
@@ -36,13 +35,6 @@ bool IsFolder(const std::wstring& path) {
 
 using opal::temp::IdRange;
 using opal::temp::ProcessFolder;
-
-bool IsRunning(unsigned long id) {
-    opal::ScopedHandle process(
-        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
-    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
-}
 
 // The root a command works on: ROOT when given (swept by CleanUp's rules,
 // signed ids), else the default root of the automatic sweeps (unsigned
@@ -94,7 +86,8 @@ int List(const Verb& verb, const Parsed& parsed) {
             PrintLine(L"keep - " + folder.path);
             continue;
         }
-        const bool running = *folder.id == ::GetCurrentProcessId() || IsRunning(*folder.id);
+        // The sweeps' own test, so that the list says what they do.
+        const bool running = opal::temp::IsProcessRunning(*folder.id);
         PrintLine(std::wstring(running ? L"keep " : L"remove ") + std::to_wstring(*folder.id) + L" " + folder.path);
     }
     return kOk;

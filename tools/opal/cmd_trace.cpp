@@ -183,7 +183,7 @@ int Test(const Verb& verb, const Parsed& parsed) {
         if (!file) return SystemFailure(verb, L"the report did not reach " + log, ::GetLastError());
         char chunk[4096];
         DWORD read = 0;
-        while (::ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
+        while (::ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
     }
     const auto line = LineWith(bytes, opal::text::Narrow(marker, CP_ACP));
     if (!line) return Failure(verb, L"the report is not in " + log);

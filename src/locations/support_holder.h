@@ -5,30 +5,28 @@
 #pragma once
 
 namespace opal::locations {
-class SupportDirectorySettings;
-}  // namespace opal::locations
 
-namespace opal::frame {
+class SupportDirectorySettings;
 
 class SupportSettingsHolder {
 public:
-    using Destroy = void (*)(locations::SupportDirectorySettings*);
+    using Destroy = void (*)(SupportDirectorySettings*);
 
     // Load: the slot starts empty.
     void SetUp();
     // Unload: destroys the object, if any, and empties the slot.
     void Release();
 
-    locations::SupportDirectorySettings* Get() const { return m_Settings; }
+    SupportDirectorySettings* Get() const { return m_Settings; }
     // Hands the object over together with the function that destroys it, so
     // that the holder needs no knowledge of its type.
-    void Set(locations::SupportDirectorySettings* settings, Destroy destroy);
+    void Set(SupportDirectorySettings* settings, Destroy destroy);
 
 private:
-    locations::SupportDirectorySettings* m_Settings = nullptr;
+    SupportDirectorySettings* m_Settings = nullptr;
     Destroy m_Destroy = nullptr;
 };
 
 SupportSettingsHolder& SupportSettings();
 
-}  // namespace opal::frame
+}  // namespace opal::locations

@@ -1,43 +1,41 @@
 // Points this process's tracer block at a log file of the test for error
-// reports (level 3, log-file output) and puts the block back afterwards.
+// reports (level 3, log-file output) and puts the block back afterwards, and
+// reads the error records back from the log.
 #pragma once
 
 #include <windows.h>
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "opal/opal.h"
+#include "opal/tracer.h"
 #include "support/test_kit.h"
 
 namespace opaltest {
 
 class LogCapture {
 public:
-    static constexpr size_t kBlockSize = 2620;
-    static constexpr size_t kLevel = 0, kOutputMode = 4, kLogFile = 12, kLogFileUnits = 261;
-
-    explicit LogCapture(const std::wstring& logFile) : path_(logFile) {
-        block_ = static_cast<unsigned char*>(opal_GetTracerMemBlock());
-        if (block_ == nullptr) return;
-        std::memcpy(saved_, block_, kBlockSize);
-        const int level = 3, mode = 2;
-        std::memcpy(block_ + kLevel, &level, sizeof level);
-        std::memcpy(block_ + kOutputMode, &mode, sizeof mode);
-        std::vector<wchar_t> text(kLogFileUnits, L'\0');
-        path_.copy(text.data(), kLogFileUnits - 1);
-        std::memcpy(block_ + kLogFile, text.data(), kLogFileUnits * sizeof(wchar_t));
+    explicit LogCapture(const std::wstring& logFile) : m_Path(logFile) {
+        m_Block = static_cast<orvex::trace::TracerSettings*>(opal_GetTracerMemBlock());
+        if (m_Block == nullptr) return;
+        m_Saved = *m_Block;
+        m_Block->Level = orvex::trace::kTrace;
+        m_Block->OutputMode = orvex::trace::kOutputLogFile;
+        std::fill(std::begin(m_Block->LogFile), std::end(m_Block->LogFile), L'\0');
+        m_Path.copy(m_Block->LogFile, orvex::trace::kPathUnits - 1);
     }
     ~LogCapture() {
-        if (block_ != nullptr) std::memcpy(block_, saved_, kBlockSize);
+        if (m_Block != nullptr) *m_Block = m_Saved;
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    bool mapped() const { return block_ != nullptr; }
+    bool mapped() const { return m_Block != nullptr; }
     // The log as written (8-bit text, line feeds stored as CR LF).
-    std::string Content() const { return ReadFileBytes(path_); }
+    std::string Content() const { return ReadFileBytes(m_Path); }
 
     // The records of the error-report form in the log: each follows a line
     // break and is "[hh:mm:ss:mmm]: ", a tab and the message; line feeds
@@ -75,9 +73,9 @@ private:
         return text;
     }
 
-    std::wstring path_;
-    unsigned char* block_ = nullptr;
-    unsigned char saved_[kBlockSize] = {};
+    std::wstring m_Path;
+    orvex::trace::TracerSettings* m_Block = nullptr;
+    orvex::trace::TracerSettings m_Saved{};
 };
 
 }  // namespace opaltest

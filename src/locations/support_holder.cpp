@@ -1,6 +1,6 @@
-#include "frame/support_holder.h"
+#include "locations/support_holder.h"
 
-namespace opal::frame {
+namespace opal::locations {
 
 void SupportSettingsHolder::SetUp() {
     m_Settings = nullptr;
@@ -25,4 +25,4 @@ SupportSettingsHolder& SupportSettings() {
     return holder;
 }
 
-}  // namespace opal::frame
+}  // namespace opal::locations

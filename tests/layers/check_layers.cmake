@@ -1,0 +1,26 @@
+# Builds the layer probes: the allowed ones must compile, each forbidden one
+# must stop because its header is not found from that layer.
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target layer_probes_allowed -j 8
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "an allowed include does not build:\n${out}")
+endif()
+set(failures "")
+foreach(pair IN LISTS FORBIDDEN)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 probe)
+  list(GET pair 1 header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probe}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(FIND "${out}" "${header}: No such file or directory" found)
+  if(status EQUAL 0)
+    string(APPEND failures "  ${probe}: ${header} is reachable\n")
+  elseif(found EQUAL -1)
+    string(APPEND failures "  ${probe}: failed for another reason:\n${out}\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "includes against the layers:\n${failures}")
+endif()
+list(LENGTH FORBIDDEN count)
+message(STATUS "layers: ${count} forbidden includes refused, the allowed ones build")
