@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # (they inherit MAKEFLAGS). Compiler errors and warnings still show.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build test bench run clean
+.PHONY: all setup configure build test bench run docs clean
 
 all: build
 
@@ -30,6 +30,10 @@ test: build
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target opal bench_programs
 	@sh bench/run.sh $(BUILD_DIR) $(BENCH)
+
+# The API reference from the public headers, into $(BUILD_DIR)/docs/html.
+docs: configure
+	@cmake --build $(BUILD_DIR) --target docs
 
 run: build
 	@$(BUILD_DIR)/wine-run.sh $(BUILD_DIR)/bin/opal.exe info

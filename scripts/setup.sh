@@ -54,7 +54,7 @@ as_root() {
 # ---------------------------------------------------------------- packages
 PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
           mingw-w64-i686-dev wine wine32:i386 wine64 cmake make dpkg-dev perl xz-utils
-          ca-certificates python3 pkg-config)
+          ca-certificates python3 pkg-config doxygen)
 
 missing_packages() {
     local p

@@ -42,6 +42,9 @@ install)
             -o -name 'libopal_base*' | head -n 5)
     grep -q 'OPal::base' "$kit/lib/cmake/OPal/OPalTargets.cmake" && { echo "FAIL: the kit exports OPal::base"; missing=1; }
     [ -z "$extra" ] || { echo "FAIL: the kit holds build-only files: $extra"; missing=1; }
+    if [ "${OPAL_KIT_DOCS:-}" = 1 ] && [ ! -s "$kit/share/doc/OPal/html/index.html" ]; then
+        echo "FAIL: the kit has no API reference"; missing=1
+    fi
     [ -x "$kit/bin/opal-wine-run" ] || { echo "FAIL: the kit's runner is not executable"; missing=1; }
     [ "$missing" -eq 0 ]
     ;;
