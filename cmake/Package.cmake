@@ -28,22 +28,19 @@ install(TARGETS opal_tool RUNTIME DESTINATION bin COMPONENT tool)
 
 install(EXPORT OPalTargets NAMESPACE OPal:: FILE OPalTargets.cmake
         DESTINATION ${OPAL_CMAKE_DIR} COMPONENT sdk)
-set(OPAL_RUNTIME_DLL_NAMES "")
-foreach(dll ${OPAL_RUNTIME_DLLS})
-  get_filename_component(name ${dll} NAME)
-  list(APPEND OPAL_RUNTIME_DLL_NAMES ${name})
-endforeach()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OPalConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/OPalConfig.cmake INSTALL_DESTINATION ${OPAL_CMAKE_DIR})
 # 1.x callers accept any 1.y >= what they ask for; the version file also
-# refuses a 64-bit caller, as the DLL is 32-bit.
+# refuses a caller of the other pointer size ("version: 1.0.0 (64bit)" is
+# the reason find_package gives a 32-bit caller of the x64 kit).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/OPalConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/OPalConfig.cmake ${PROJECT_BINARY_DIR}/package/OPalConfigVersion.cmake
         DESTINATION ${OPAL_CMAKE_DIR} COMPONENT sdk)
 
 # pkg-config files. Their prefix is found from the file's own place, so the
-# kit may be moved or copied anywhere.
+# kit may be moved or copied anywhere. Each kit's files name its target.
+math(EXPR OPAL_POINTER_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
 foreach(pc opal opal-trace)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/package/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/package/${pc}.pc DESTINATION lib/pkgconfig COMPONENT sdk)
@@ -56,7 +53,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/licenses/ DESTINATION licenses COMPONENT
 # The Unicode data's notice lives beside the tables made from it.
 install(FILES ${PROJECT_SOURCE_DIR}/src/util/unicode_data.LICENSE.txt DESTINATION licenses
         RENAME unicode-data-5.1.0.txt COMPONENT sdk)
-foreach(pair "gcc-mingw-w64-base:gcc-runtime.txt" "mingw-w64-i686-dev:mingw-w64.txt")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(opal_mingw_dev mingw-w64-x86-64-dev)
+else()
+  set(opal_mingw_dev mingw-w64-i686-dev)
+endif()
+foreach(pair "gcc-mingw-w64-base:gcc-runtime.txt" "${opal_mingw_dev}:mingw-w64.txt")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 package)
   list(GET pair 1 name)

@@ -1,9 +1,13 @@
 #!/bin/sh
 # The install kit as another project uses it.
-#   kit_test.sh install BUILD_DIR KIT      install into KIT and check its layout
-#   kit_test.sh cmake KIT WORK TOOLCHAIN   build examples/consumer with find_package into WORK
-#   kit_test.sh pkgconfig KIT WORK         build the same programs with pkg-config alone
-#   kit_test.sh run RUNNER DIR...          run the programs built in each DIR under Wine
+#   kit_test.sh install BUILD_DIR KIT "DLLS"  install into KIT and check its layout (DLLS: the
+#                                             GCC runtime DLLs of the kit's target)
+#   kit_test.sh cmake KIT WORK TOOLCHAIN      build examples/consumer with find_package into WORK
+#   kit_test.sh pkgconfig KIT WORK CC CXX     build the same programs with pkg-config alone
+#   kit_test.sh refuse KIT WORK TOOLCHAIN BITS
+#                                             a consumer of the other pointer size (TOOLCHAIN)
+#                                             is refused the kit of BITS bits, with the reason
+#   kit_test.sh run RUNNER DIR...             run the programs built in each DIR under Wine
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$(cd "$here/../../examples" && pwd)
@@ -20,11 +24,13 @@ run_consumers() {
 
 case "$1" in
 install)
-    build=$2 kit=$3
+    build=$2 kit=$3 dlls=$(echo "$4" | tr ';' ' ')
     rm -rf "$kit"
     cmake --install "$build" --prefix "$kit" >/dev/null
     missing=0
-    for f in bin/OPal.dll bin/opal.exe bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
+    runtime=""
+    for dll in $dlls; do runtime="$runtime bin/$dll"; done
+    for f in bin/OPal.dll bin/opal.exe $runtime \
              lib/libOPal.dll.a lib/libopal_trace.a \
              include/opal/opal.h include/opal/temp_file_manager.h include/opal/tracer.h \
              lib/cmake/OPal/OPalConfig.cmake lib/cmake/OPal/OPalConfigVersion.cmake lib/cmake/OPal/OPalTargets.cmake \
@@ -68,10 +74,23 @@ CASES
     cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
     ;;
 pkgconfig)
-    kit=$2 work=$3
+    kit=$2 work=$3 cc=$4 cxx=$5
     rm -rf "$work"; mkdir -p "$work/build"
     make -s -C "$examples/consumer-pkgconfig" PKG_CONFIG_LIBDIR="$kit/lib/pkgconfig" OUT="$work/build" \
-        >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+        CC="$cc" CXX="$cxx" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+    ;;
+refuse)
+    kit=$2 work=$3 toolchain=$4 bits=$5
+    rm -rf "$work"; mkdir -p "$work"
+    printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(OPal 1.0 REQUIRED)\n' \
+        >"$work/CMakeLists.txt"
+    if cmake -S "$work" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOPal_DIR="$kit/lib/cmake/OPal" \
+        >"$work/configure.log" 2>&1; then
+        echo "FAIL: a consumer of the other pointer size took the ${bits}-bit kit"; exit 1
+    fi
+    # The version file names the kit's pointer size beside its version.
+    tr -s ' \n' '  ' <"$work/configure.log" | grep -q "version: [0-9.]* (${bits}bit)" \
+        || { echo "FAIL: the refusal does not name the ${bits}-bit kit:"; cat "$work/configure.log"; exit 1; }
     ;;
 run)
     runner=$2
@@ -79,6 +98,6 @@ run)
     for dir in "$@"; do run_consumers "$runner" "$dir"; done
     ;;
 *)
-    echo "usage: kit_test.sh install|cmake|pkgconfig|run ..." >&2; exit 2 ;;
+    echo "usage: kit_test.sh install|cmake|pkgconfig|refuse|run ..." >&2; exit 2 ;;
 esac
 echo "kit $1: ok"
