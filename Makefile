@@ -18,7 +18,7 @@ ifneq ($(filter-out x86 x64,$(ARCH)),)
 $(error ARCH is x86, x64 or both, not "$(ARCH)")
 endif
 
-.PHONY: all setup configure build test bench run clean
+.PHONY: all setup configure build test bench run docs clean
 
 all: build
 
@@ -46,6 +46,10 @@ test: build
 bench: configure
 	@$(foreach t,$(TREES),cmake --build $(t) -j $(JOBS) --target opal bench_programs || exit 1;)
 	@sh bench/run.sh $(BUILD_DIR) $(BENCH)
+
+# The API reference from the public headers, into $(BUILD_DIR)/docs/html.
+docs: configure
+	@cmake --build $(BUILD_DIR) --target docs
 
 run: build
 	@$(foreach t,$(TREES),$(t)/wine-run.sh $(t)/bin/opal.exe info || exit 1;)

@@ -38,9 +38,48 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/OPalConfigVersion
 install(FILES ${PROJECT_BINARY_DIR}/package/OPalConfig.cmake ${PROJECT_BINARY_DIR}/package/OPalConfigVersion.cmake
         DESTINATION ${OPAL_CMAKE_DIR} COMPONENT sdk)
 
+math(EXPR OPAL_POINTER_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+
+# The toolchain files a caller configures with
+# (-DCMAKE_TOOLCHAIN_FILE=<kit>/share/OPal/mingw-i686.cmake -DCMAKE_PREFIX_PATH=<kit>).
+file(GLOB OPAL_TOOLCHAIN_FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-*.cmake)
+install(FILES ${OPAL_TOOLCHAIN_FILES} DESTINATION share/OPal COMPONENT sdk)
+
+# bin/opal-wine-run: the tests' Wine runner with a prefix of the user's own,
+# $OPAL_WINEPREFIX or ~/.local/share/OPal/wineprefix32 (the x64 kit's:
+# a 64-bit one, wineprefix64), made at first use.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(opal_kit_wine_arch win64)
+else()
+  set(opal_kit_wine_arch win32)
+endif()
+file(READ ${PROJECT_SOURCE_DIR}/tests/wine/run.sh.in opal_runner)
+foreach(pair
+    "# Runs a Windows program under Wine in one of the build tree's private\n# prefixes, here the @OPAL_WINE_KIND@ one,|# Runs a Windows program of the OPal kit under Wine in a @OPAL_WINE_KIND@ prefix\n# of its own ($OPAL_WINEPREFIX, or ~/.local/share/OPal/wineprefix${OPAL_POINTER_BITS}),"
+    "export WINEPREFIX='@OPAL_WINEPREFIX@'|export WINEPREFIX=\"\${OPAL_WINEPREFIX:-\${XDG_DATA_HOME:-$HOME/.local/share}/OPal/wineprefix${OPAL_POINTER_BITS}}\"")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  string(FIND "${opal_runner}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "tests/wine/run.sh.in has no line '${from}' for the kit's runner")
+  endif()
+  string(REPLACE "${from}" "${to}" opal_runner "${opal_runner}")
+endforeach()
+set(OPAL_WINE_KIND ${opal_kit_wine_arch})
+set(OPAL_WINEARCH ${opal_kit_wine_arch})
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/opal-wine-run CONTENT "${opal_runner}" @ONLY)
+unset(OPAL_WINE_KIND)
+unset(OPAL_WINEARCH)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/wine/run.sh.in)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/package/opal-wine-run DESTINATION bin COMPONENT sdk)
+
+# The API reference (`make docs`, when it was built) and the changes.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/ DESTINATION share/doc/OPal/html COMPONENT sdk OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/OPal COMPONENT sdk)
+
 # pkg-config files. Their prefix is found from the file's own place, so the
 # kit may be moved or copied anywhere. Each kit's files name its target.
-math(EXPR OPAL_POINTER_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
 foreach(pc opal opal-trace)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/package/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/package/${pc}.pc DESTINATION lib/pkgconfig COMPONENT sdk)

@@ -61,7 +61,7 @@ as_root() {
 PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
           mingw-w64-i686-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
           binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine32:i386 wine64 cmake make dpkg-dev perl xz-utils
-          ca-certificates python3 pkg-config)
+          ca-certificates python3 pkg-config doxygen)
 
 missing_packages() {
     local p

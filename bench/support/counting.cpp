@@ -4,6 +4,7 @@
 #include "support/counting.h"
 
 #include <windows.h>
+#include <rpc.h>
 
 #include <cstdlib>
 #include <memory>
@@ -125,6 +126,11 @@ const std::vector<Function>& CountedFunctions() {
         OPAL_COUNTED(48, "advapi32.dll", RegCloseKey),
         OPAL_COUNTED(49, "advapi32.dll", RegCreateKeyExW),
         OPAL_COUNTED(50, "advapi32.dll", RegSetValueExW),
+        OPAL_COUNTED(51, "rpcrt4.dll", UuidCreate),
+        OPAL_COUNTED(52, "rpcrt4.dll", UuidToStringW),
+        OPAL_COUNTED(53, "rpcrt4.dll", UuidToStringA),
+        OPAL_COUNTED(54, "rpcrt4.dll", RpcStringFreeW),
+        OPAL_COUNTED(55, "rpcrt4.dll", RpcStringFreeA),
     };
     return functions;
 }

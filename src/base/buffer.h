@@ -3,10 +3,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace opal {
+
+// Moves `count` characters from `from` to `to`; the ranges may overlap (an
+// input that shares the caller's buffer). A plain forward copy where that
+// is safe, which beats the runtime's call for the short texts of paths.
+inline void MoveText(wchar_t* to, const wchar_t* from, std::size_t count) {
+    const auto source = reinterpret_cast<std::uintptr_t>(from);
+    const auto target = reinterpret_cast<std::uintptr_t>(to);
+    if (source >= target || source + count * sizeof(wchar_t) <= target) {
+        for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+        std::memmove(to, from, count * sizeof(wchar_t));
+    }
+}
 
 // Copies `length` characters of `text` and a terminator into `dest`, which
 // holds `capacity` characters. The copy never truncates: when the text does

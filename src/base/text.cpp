@@ -2,32 +2,182 @@
 
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 namespace opal::text {
+namespace {
 
-std::string Narrow(std::wstring_view text, unsigned codePage) {
-    if (text.empty() || text.size() > INT_MAX) return std::string();
-    const int length = static_cast<int>(text.size());
-    const int bytes = ::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return std::string();
-    std::string result(static_cast<std::size_t>(bytes), '\0');
-    const int written =
-        ::WideCharToMultiByte(codePage, 0, text.data(), length, result.data(), bytes, nullptr, nullptr);
+// Texts up to these sizes are converted in one call into a buffer on the
+// stack that holds 4 bytes for each unit (narrowing) or a unit for each byte
+// (widening), more than any code page needs but the rare stateful ones; a
+// text that still does not fit, and every longer one, is sized first.
+constexpr int kStackUnits = 2048;
+constexpr int kStackBytes = 4 * kStackUnits;
+constexpr int kStackWideBytes = 4096;
+
+// The scans for a zero unit read 16 bytes at a time where the processor has
+// SSE2, which the library's baseline does not assume.
+#define OPAL_SSE2 __attribute__((target("sse2")))
+
+bool HasSse2() {
+    static const bool has = __builtin_cpu_supports("sse2");
+    return has;
+}
+
+// The mask of the zero units of the 16 bytes at `at`: one bit for each byte
+// of a zero unit.
+template <typename Char>
+OPAL_SSE2 inline unsigned Zeros(__m128i block) {
+    const __m128i zero = _mm_setzero_si128();
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(sizeof(Char) == 1 ? _mm_cmpeq_epi8(block, zero) : _mm_cmpeq_epi16(block, zero)));
+}
+template <typename Char>
+OPAL_SSE2 inline unsigned ZerosAt(const Char* at) {
+    return Zeros<Char>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+template <typename Char>
+OPAL_SSE2 inline unsigned ZerosAtAligned(std::uintptr_t at) {
+    return Zeros<Char>(_mm_load_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+template <typename Char>
+OPAL_SSE2 std::size_t FirstZeroSse2(const Char* text, std::size_t size) {
+    constexpr std::size_t kUnits = 16 / sizeof(Char);
+    std::size_t at = 0;
+    // Four blocks a step until one holds a zero.
+    for (; at + 4 * kUnits <= size; at += 4 * kUnits)
+        if ((ZerosAt(text + at) | ZerosAt(text + at + kUnits) | ZerosAt(text + at + 2 * kUnits) |
+             ZerosAt(text + at + 3 * kUnits)) != 0)
+            break;
+    for (; at + kUnits <= size; at += kUnits)
+        if (const unsigned mask = ZerosAt(text + at))
+            return at + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Char);
+    for (; at < size; ++at)
+        if (text[at] == 0) return at;
+    return size;
+}
+
+// A terminated text is read in aligned blocks, which never cross into a
+// page the text does not reach; the bytes before the text in its first
+// block are masked off.
+template <typename Char>
+OPAL_SSE2 std::size_t LengthSse2(const Char* text) {
+    const auto start = reinterpret_cast<std::uintptr_t>(text);
+    std::uintptr_t block = start & ~std::uintptr_t{15};
+    unsigned mask = ZerosAtAligned<Char>(block) & (0xFFFFu << (start - block));
+    while (mask == 0) {
+        block += 16;
+        // Whole cache lines of four blocks, once the scan reaches one.
+        if ((block & 63) == 0)
+            while ((ZerosAtAligned<Char>(block) | ZerosAtAligned<Char>(block + 16) | ZerosAtAligned<Char>(block + 32) | ZerosAtAligned<Char>(block + 48)) == 0)
+                block += 64;
+        mask = ZerosAtAligned<Char>(block);
+    }
+    return (block + static_cast<std::uintptr_t>(__builtin_ctz(mask)) - start) / sizeof(Char);
+}
+
+template <typename Char>
+std::size_t FirstZeroOf(const Char* text, std::size_t size) {
+    if (HasSse2()) return FirstZeroSse2(text, size);
+    for (std::size_t at = 0; at < size; ++at)
+        if (text[at] == 0) return at;
+    return size;
+}
+
+template <typename Char>
+std::size_t LengthOf(const Char* text) {
+    // A wide text at an odd address does not fill aligned blocks with whole
+    // units.
+    if (HasSse2() && reinterpret_cast<std::uintptr_t>(text) % sizeof(Char) == 0) return LengthSse2(text);
+    const Char* end = text;
+    while (*end != 0) ++end;
+    return static_cast<std::size_t>(end - text);
+}
+
+// The system's conversion of `length` units (1 to INT_MAX), all that it
+// writes; empty when it cannot convert. A failed attempt on the stack leaves
+// the error state as it was.
+std::string NarrowUnits(const wchar_t* text, int length, unsigned codePage) {
+    if (length <= kStackUnits) {
+        char buffer[kStackBytes];
+        const DWORD before = ::GetLastError();
+        const int written =
+            ::WideCharToMultiByte(codePage, 0, text, length, buffer, kStackBytes, nullptr, nullptr);
+        if (written > 0) return std::string(buffer, static_cast<std::size_t>(written));
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::string();
+        ::SetLastError(before);
+    }
+    const int size = ::WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::string();
+    std::string result(static_cast<std::size_t>(size), '\0');
+    const int written = ::WideCharToMultiByte(codePage, 0, text, length, result.data(), size, nullptr, nullptr);
     result.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
     return result;
 }
 
-std::wstring Widen(std::string_view text, unsigned codePage) {
-    if (text.empty() || text.size() > INT_MAX) return std::wstring();
-    const int length = static_cast<int>(text.size());
-    const int units = ::MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
-    if (units <= 0) return std::wstring();
-    std::wstring result(static_cast<std::size_t>(units), L'\0');
-    const int written = ::MultiByteToWideChar(codePage, 0, text.data(), length, result.data(), units);
+std::wstring WidenUnits(const char* text, int length, unsigned codePage) {
+    if (length <= kStackWideBytes) {
+        wchar_t buffer[kStackWideBytes];
+        const DWORD before = ::GetLastError();
+        const int written = ::MultiByteToWideChar(codePage, 0, text, length, buffer, kStackWideBytes);
+        if (written > 0) return std::wstring(buffer, static_cast<std::size_t>(written));
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::wstring();
+        ::SetLastError(before);
+    }
+    const int size = ::MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+    if (size <= 0) return std::wstring();
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    const int written = ::MultiByteToWideChar(codePage, 0, text, length, result.data(), size);
     result.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
     return result;
+}
+
+// The text with its terminator, as the system reads length -1; cut at the
+// first zero the conversion gives.
+template <typename Result, typename Char, typename Convert>
+Result ConvertTerminated(const Char* text, unsigned codePage, Convert convert) {
+    if (text == nullptr) return Result();
+    const std::size_t length = LengthOf(text);
+    if (length >= INT_MAX) return Result();
+    Result result = convert(text, static_cast<int>(length) + 1, codePage);
+    // In UTF-8 only a zero converts to a zero, so the one zero of the answer
+    // is the terminator's, at its end; a code page's table may map other
+    // units to zero.
+    if (codePage == kUtf8 && !result.empty() && result.back() == 0)
+        result.pop_back();
+    else
+        result.resize(FirstZeroOf(result.data(), result.size()));
+    return result;
+}
+
+}  // namespace
+
+std::size_t Length(const char* text) { return LengthOf(text); }
+std::size_t Length(const wchar_t* text) { return LengthOf(text); }
+std::size_t FirstZero(const char* text, std::size_t size) { return FirstZeroOf(text, size); }
+std::size_t FirstZero(const wchar_t* text, std::size_t size) { return FirstZeroOf(text, size); }
+
+std::string Narrow(std::wstring_view text, unsigned codePage) {
+    if (text.empty() || text.size() > INT_MAX) return std::string();
+    return NarrowUnits(text.data(), static_cast<int>(text.size()), codePage);
+}
+
+std::wstring Widen(std::string_view text, unsigned codePage) {
+    if (text.empty() || text.size() > INT_MAX) return std::wstring();
+    return WidenUnits(text.data(), static_cast<int>(text.size()), codePage);
+}
+
+std::string NarrowTerminated(const wchar_t* text, unsigned codePage) {
+    return ConvertTerminated<std::string>(text, codePage, NarrowUnits);
+}
+
+std::wstring WidenTerminated(const char* text, unsigned codePage) {
+    return ConvertTerminated<std::wstring>(text, codePage, WidenUnits);
 }
 
 std::wstring WidenBytes(std::string_view bytes) {

@@ -1,4 +1,5 @@
-// Memory, string-length, timing, thread and debugger services.
+// Memory, string-length, timing, thread and debugger services, and the
+// library's version.
 
 #include <windows.h>
 
@@ -39,3 +40,10 @@ OPAL_FUNC(unsigned int) opal_GetCurrentThreadId(void) { return ::GetCurrentThrea
 OPAL_FUNC(void) opal_OutputDebugStringA(const char* text) { ::OutputDebugStringA(text ? text : ""); }
 
 OPAL_FUNC(void) opal_OutputDebugStringW(const opal_char* text) { ::OutputDebugStringW(text ? text : L""); }
+
+OPAL_FUNC(unsigned int) opal_GetVersion(void) { return OPAL_VERSION; }
+
+OPAL_FUNC(const opal_char*) opal_GetVersionString(void) {
+    static const opal_char kVersion[] = L"" OPAL_VERSION_STRING;
+    return kVersion;
+}

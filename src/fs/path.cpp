@@ -21,7 +21,9 @@
 #include <wx/filename.h>
 
 #include "base/boundary.h"
+#include "base/buffer.h"
 #include "base/joined_copy.h"
+#include "base/path_name.h"
 #include "base/wx_text.h"
 #include "opal/opal.h"
 
@@ -30,6 +32,10 @@ using opal::ClearBuffer;
 using opal::CopyJoined;
 using opal::CopyToBuffer;
 using opal::IsNullOrEmpty;
+using opal::IsSeparator;
+using opal::MoveText;
+using opal::NameParts;
+using opal::SplitName;
 using opal::ToWString;
 using opal::ToWxString;
 
@@ -40,26 +46,19 @@ std::wstring TrimTrailingBackslash(std::wstring path) {
     return path;
 }
 
+std::wstring PathPieces::String() const {
+    std::wstring text;
+    text.reserve(Size());
+    text.append(first).append(second).append(third);
+    return text;
+}
+
 namespace {
 
 constexpr wchar_t kBackslash = L'\\';
 const wchar_t kBackslashText[] = L"\\";
 constexpr std::wstring_view kBackslashView(kBackslashText, 1);
 constexpr wchar_t kSeparators[] = L"\\/";
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// Moves `count` characters to `to`; the ranges may overlap. A forward copy
-// where that is safe: for the short texts of paths it beats the call.
-void MoveText(wchar_t* to, const wchar_t* from, std::size_t count) {
-    const auto source = reinterpret_cast<std::uintptr_t>(from);
-    const auto target = reinterpret_cast<std::uintptr_t>(to);
-    if (source >= target || source + count * sizeof(wchar_t) <= target) {
-        for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
-    } else {
-        std::wmemmove(to, from, count);
-    }
-}
 
 // The caller's text as it is; null is the empty text. Measured here: a
 // path is short, and the runtime's call costs more than its characters.
@@ -70,15 +69,38 @@ std::wstring_view View(const wchar_t* text) {
     return {text, length};
 }
 
+// True when a piece lies (partly) in the caller's buffer.
+bool LiesIn(std::wstring_view piece, const wchar_t* dest, unsigned capacity) {
+    return !piece.empty() && piece.data() < dest + capacity && dest < piece.data() + piece.size();
+}
+
+// Pieces written with the bounded copy (the rules of CopyToBuffer). The
+// pieces go straight into the caller's buffer where none lies in it, or
+// only the first and already in place (the buffer extended in place);
+// otherwise CopyJoined assembles them elsewhere first.
+[[gnu::always_inline]] inline bool CopyPieces(const PathPieces& pieces, wchar_t* dest, unsigned capacity) {
+    if (pieces.second.empty() && pieces.third.empty()) return CopyToBuffer(pieces.first, dest, capacity);
+    const std::size_t total = pieces.Size();
+    if (dest == nullptr || total >= capacity) {
+        ClearBuffer(dest, capacity);
+        return false;
+    }
+    if (LiesIn(pieces.second, dest, capacity) || LiesIn(pieces.third, dest, capacity) ||
+        (pieces.first.data() != dest && LiesIn(pieces.first, dest, capacity)))
+        return CopyJoined({pieces.first, pieces.second, pieces.third}, dest, capacity);
+    wchar_t* out = dest;
+    if (pieces.first.data() != dest)
+        for (wchar_t c : pieces.first) *out = c, ++out;
+    else
+        out += pieces.first.size();
+    for (wchar_t c : pieces.second) *out = c, ++out;
+    for (wchar_t c : pieces.third) *out = c, ++out;
+    *out = L'\0';
+    return true;
+}
+
 // A drive letter as the runtime tells letters (not only ASCII ones).
 bool IsDriveLetter(wchar_t c) { return iswalpha(c) != 0; }
-
-// Rooted as wxIsAbsolutePath takes it: a separator first, or a letter and
-// a colon. A rooted path need not be absolute (C:docs, \\docs).
-bool IsRootedText(const wchar_t* path) {
-    if (IsNullOrEmpty(path)) return false;
-    return IsSeparator(path[0]) || (path[1] == L':' && IsDriveLetter(path[0]));
-}
 
 // What follows the volume of a Windows path: after a volume-GUID prefix
 // ("\\?\Volume{...}"), after the server of a network path, or after the
@@ -98,68 +120,23 @@ std::wstring_view AfterVolume(std::wstring_view path) {
     return colon != std::wstring_view::npos && colon != 0 ? path.substr(colon + 1) : path;
 }
 
-// A path's last component split into name and extension: the last dot
-// starts the extension when it lies in the last component and is not its
-// first character. All parts are views of the path itself.
-struct NameParts {
-    std::wstring_view fileName;  // the last component: name, dot and extension
-    std::wstring_view name;
-    std::wstring_view dottedExtension;  // the dot and the extension, or empty
-};
+// The split with the volume split off first: out of the way of the scan
+// below, which needs it rarely.
+[[gnu::noinline]] NameParts SplitAfterVolume(std::wstring_view path) { return SplitName(AfterVolume(path)); }
 
-NameParts SplitName(std::wstring_view path) {
-    const std::wstring_view rest = AfterVolume(path);
-    std::size_t start = rest.size();
-    while (start > 0 && !IsSeparator(rest[start - 1])) --start;
-    std::size_t dot = rest.rfind(L'.');
-    if (dot != std::wstring_view::npos && (dot < start || dot == start)) dot = std::wstring_view::npos;
-    NameParts parts;
-    parts.fileName = rest.substr(start);
-    parts.name = dot == std::wstring_view::npos ? parts.fileName : rest.substr(start, dot - start);
-    if (dot != std::wstring_view::npos) parts.dottedExtension = rest.substr(dot);
-    return parts;
-}
-
-// The last component alone (name, dot and extension) of a caller's
-// terminated text, as the shell finds it: only the separators and a colon
-// (see SplitName) matter.
-std::wstring_view FileNameOf(const wchar_t* text) {
-    std::size_t start = 0, i = 0;
-    bool colon = false;
-    for (; text[i] != L'\0'; ++i) {
-        const wchar_t c = text[i];
-        if (c > L':' && c != L'\\') continue;
-        if (c == L'\\' || c == L'/') {
-            start = i + 1;
-            colon = false;
-        } else if (c == L':') {
-            colon = true;
-        }
-    }
-    const std::wstring_view path(text, i);
-    if (colon || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1])))
-        return SplitName(path).fileName;
-    return path.substr(start);
-}
-
-// Where the last component and its extension start in a caller's
-// terminated text, found in one pass the way the shell finds them. Only a
-// colon in the last component (where it may end a volume) or a network
-// path's bare server needs the split above.
-struct NameBounds {
-    std::size_t length;     // of the whole text
-    std::size_t start;      // of the last component
-    std::size_t extension;  // of the dot and extension; `length` without one
-};
-
-// Inlined into each caller, so that the bounds stay in registers.
-[[gnu::always_inline]] inline NameBounds FindNameBounds(const wchar_t* text) {
+// The split of SplitPath in one pass over the text, up to its terminator
+// or its length, with the bounds kept in registers. Only
+// a colon in the last component (where it may end a volume) or a network
+// path's bare server needs the volume split off first. Inlined into each
+// caller.
+template <bool Terminated>
+[[gnu::always_inline]] inline NameParts ScanName(const wchar_t* text, std::size_t length) {
     // A dot or colon seen counts only where it lies in the last component,
     // so a separator need not reset them: the last dot is kept as its index
     // (it starts an extension only past the component's first character),
     // the last colon as its index plus one.
     std::size_t start = 0, dot = 0, colonEnd = 0, i = 0;
-    for (; text[i] != L'\0'; ++i) {
+    for (; Terminated ? text[i] != L'\0' : i != length; ++i) {
         const wchar_t c = text[i];
         // Letters and most other characters lie above ':', of the four
         // that matter only the backslash does.
@@ -168,30 +145,80 @@ struct NameBounds {
         else if (c == L'.') dot = i;
         else if (c == L':') colonEnd = i + 1;
     }
-    NameBounds bounds{i, start, dot > start ? dot : i};
+    std::size_t extension = dot > start ? dot : i;
     if (colonEnd > start || (start != 0 && start < 3 && i >= 3 && IsSeparator(text[0]) && IsSeparator(text[1]))) {
-        const NameParts parts = SplitName(std::wstring_view(text, i));
-        bounds.start = i - parts.fileName.size();
-        bounds.extension = i - parts.dottedExtension.size();
+        const NameParts split = SplitAfterVolume(std::wstring_view(text, i));
+        start = i - split.fileName.size();
+        extension = i - split.dottedExtension.size();
     }
-    return bounds;
-}
-
-// The split of a caller's terminated text, with the whole text.
-struct SplitText {
-    std::wstring_view path;  // the whole text
+    // Views made from the bounds alone, so that they stay in registers.
     NameParts parts;
-};
-
-SplitText SplitName(const wchar_t* text) {
-    const NameBounds bounds = FindNameBounds(text);
-    SplitText split;
-    split.path = std::wstring_view(text, bounds.length);
-    split.parts.fileName = split.path.substr(bounds.start);
-    split.parts.name = split.path.substr(bounds.start, bounds.extension - bounds.start);
-    split.parts.dottedExtension = split.path.substr(bounds.extension);
-    return split;
+    parts.fileName = std::wstring_view(text + start, i - start);
+    parts.name = std::wstring_view(text + start, extension - start);
+    parts.dottedExtension = std::wstring_view(text + extension, i - extension);
+    return parts;
 }
+
+// SplitPath of a terminated text.
+[[gnu::always_inline]] inline NameParts SplitTerminated(const wchar_t* path) {
+    return ScanName<true>(path, 0);
+}
+
+// The whole text of a split: from the path's start to its last component's end.
+std::wstring_view WholeText(const wchar_t* path, const NameParts& parts) {
+    return {path, std::size_t(parts.fileName.data() + parts.fileName.size() - path)};
+}
+
+}  // namespace
+
+NameParts SplitPath(std::wstring_view path) {
+    return ScanName<false>(path.data(), path.size());
+}
+
+NameParts SplitPath(const wchar_t* path) { return SplitTerminated(path != nullptr ? path : L""); }
+
+bool IsRooted(std::wstring_view path) {
+    if (path.empty()) return false;
+    return IsSeparator(path[0]) || (path.size() >= 2 && path[1] == L':' && IsDriveLetter(path[0]));
+}
+
+PathPieces CombinePieces(std::wstring_view first, std::wstring_view second) {
+    if (first.empty() || IsRooted(second)) return {second};
+    if (second.empty()) return {first};
+    return {first, IsSeparator(first.back()) ? std::wstring_view() : kBackslashView, second};
+}
+
+std::wstring Combine(std::wstring_view first, std::wstring_view second) {
+    return CombinePieces(first, second).String();
+}
+
+PathPieces AddBackslashPieces(std::wstring_view path) {
+    if (path.empty() || path.back() == kBackslash) return {path};
+    return {path, kBackslashView};
+}
+
+std::wstring AddBackslash(std::wstring_view path) { return AddBackslashPieces(path).String(); }
+
+PathPieces DirectoryNamePieces(std::wstring_view path) {
+    // Up to the last separator, which stays only where it is the first
+    // character; without one, a drive and a colon give the drive's current
+    // directory, "C:.".
+    std::size_t slash = path.size();
+    while (slash > 0 && !IsSeparator(path[slash - 1])) --slash;
+    if (slash == 0) {
+        if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') return {path.substr(0, 2), L"."};
+        return {path.substr(0, 0)};
+    }
+    --slash;
+    std::wstring_view directory = path.substr(0, slash == 0 ? 1 : slash);
+    // A directory part ending in a backslash (C:\ for C:\report.pdf) loses it.
+    if (directory.back() == kBackslash) directory.remove_suffix(1);
+    return {directory};
+}
+
+std::wstring GetDirectoryName(std::wstring_view path) { return DirectoryNamePieces(path).String(); }
+
+namespace {
 
 // wxExpandEnvVars reads a backslash before % or $ as an escape, which would
 // drop the separator of "C:\x\%VAR%" and leave the variable unexpanded.
@@ -522,7 +549,7 @@ bool IsShortcutName(std::wstring_view path) {
     // Only a name ending in ".lnk" can be one; whether that is its
     // extension is the split's to say.
     if (path.size() < 4 || !SameNoCase(path.substr(path.size() - 4), L".lnk")) return false;
-    const std::wstring_view extension = SplitName(path).dottedExtension;
+    const std::wstring_view extension = SplitPath(path).dottedExtension;
     return extension.size() == 4;
 }
 bool HasVariableSign(std::wstring_view text) {
@@ -704,19 +731,7 @@ OPAL_FUNC(const opal_char*) opal_Path_DirectorySeparatorChar_ToString(void) {
 OPAL_FUNC(int) opal_PathAddBackslash(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        std::size_t length = 1;
-        while (path[length] != L'\0') ++length;
-        const bool add = path[length - 1] != kBackslash;
-        const std::size_t total = length + (add ? 1 : 0);
-        if (dest == nullptr || total >= capacity) {
-            ClearBuffer(dest, capacity);
-            return 0;
-        }
-        // memmove: the path may be the caller's buffer itself.
-        if (dest != path) MoveText(dest, path, length);
-        if (add) dest[length] = kBackslash;
-        dest[total] = L'\0';
-        return 1;
+        return Answer(CopyPieces(AddBackslashPieces(View(path)), dest, capacity));
     });
 }
 
@@ -748,8 +763,7 @@ OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity
 OPAL_FUNC(int) opal_Path_GetExtension(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 1;
-        const NameBounds bounds = FindNameBounds(path);
-        return Answer(CopyToBuffer(path + bounds.extension, bounds.length - bounds.extension, dest, capacity));
+        return Answer(CopyToBuffer(SplitTerminated(path).dottedExtension, dest, capacity));
     });
 }
 
@@ -757,14 +771,14 @@ OPAL_FUNC(int) opal_Path_GetFileNameWithoutExtension(const opal_char* path, unsi
                                                      opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        return Answer(CopyToBuffer(SplitName(path).parts.name, dest, capacity));
+        return Answer(CopyToBuffer(SplitTerminated(path).name, dest, capacity));
     });
 }
 
 OPAL_FUNC(int) opal_Path_GetFileName(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        return Answer(CopyToBuffer(FileNameOf(path), dest, capacity));
+        return Answer(CopyToBuffer(SplitTerminated(path).fileName, dest, capacity));
     });
 }
 
@@ -772,14 +786,15 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
                                          unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return Answer(CopyToBuffer(L"", 0, dest, capacity));
-        const NameBounds bounds = FindNameBounds(path);
+        const NameParts parts = SplitTerminated(path);
         // The old extension is held in a scratch path; one that does not
         // fit is a caller error like a destination that is too small.
-        if (bounds.length - bounds.extension >= kScratchPathCapacity) {
+        if (!FitsScratchPath(parts.dottedExtension)) {
             ClearBuffer(dest, capacity);
             return 0;
         }
-        const std::wstring_view kept(path, bounds.extension);
+        const std::wstring_view whole = WholeText(path, parts);
+        const std::wstring_view kept = whole.substr(0, whole.size() - parts.dottedExtension.size());
         if (newExtension == nullptr) return Answer(CopyToBuffer(kept, dest, capacity));
         const std::wstring_view extension = View(newExtension);
         const bool dot = extension.empty() || extension[0] != L'.';
@@ -792,7 +807,7 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
             ClearBuffer(dest, capacity);
             return 0;
         }
-        // memmove: the path may be the caller's buffer itself.
+        // The path may be the caller's buffer itself.
         if (dest != kept.data()) MoveText(dest, kept.data(), kept.size());
         wchar_t* out = dest + kept.size();
         if (dot) *out++ = L'.';
@@ -805,41 +820,24 @@ OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char*
 OPAL_FUNC(int) opal_Path_GetDirectoryName(const opal_char* path, unsigned int capacity, opal_char* dest) {
     return opal::Guarded(0, [&] {
         if (IsNullOrEmpty(path)) return 0;
-        // Up to the last separator, which stays only where it is the first
-        // character; without one, a drive and a colon give the drive's
-        // current directory, "C:.".
-        std::size_t length = 0, slash = std::wstring_view::npos;
-        for (; path[length] != L'\0'; ++length)
-            if (IsSeparator(path[length])) slash = length;
-        const std::wstring_view text(path, length);
-        if (slash == std::wstring_view::npos) {
-            if (text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == L':')
-                return Answer(CopyJoined({text.substr(0, 2), L"."}, dest, capacity));
-            return Answer(CopyToBuffer(L"", 0, dest, capacity));
-        }
-        std::wstring_view directory = text.substr(0, slash == 0 ? 1 : slash);
-        // A directory part ending in a backslash (C:\ for C:\report.pdf) loses it.
-        if (directory.back() == kBackslash) directory.remove_suffix(1);
-        return Answer(CopyToBuffer(directory, dest, capacity));
+        return Answer(CopyPieces(DirectoryNamePieces(View(path)), dest, capacity));
     });
 }
 
 OPAL_FUNC(int) opal_Path_IsRooted(const opal_char* path) {
-    return opal::Guarded(0, [&] { return Answer(IsRootedText(path)); });
+    return opal::Guarded(0, [&] {
+        if (IsNullOrEmpty(path)) return 0;
+        // The test reads the first two characters only: no need to measure
+        // the rest.
+        return Answer(IsRooted(std::wstring_view(path, path[1] == L'\0' ? 1 : 2)));
+    });
 }
 
 OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second, unsigned int capacity,
                                  opal_char* dest) {
     return opal::Guarded(0, [&] {
-        if (IsNullOrEmpty(first)) {
-            if (IsNullOrEmpty(second)) return 0;
-            return Answer(CopyToBuffer(View(second), dest, capacity));
-        }
-        if (IsNullOrEmpty(second)) return Answer(CopyToBuffer(View(first), dest, capacity));
-        if (IsRootedText(second)) return Answer(CopyToBuffer(View(second), dest, capacity));
-        const std::wstring_view head = View(first);
-        const std::wstring_view separator = IsSeparator(head.back()) ? std::wstring_view() : kBackslashView;
-        return Answer(CopyJoined({head, separator, View(second)}, dest, capacity));
+        if (IsNullOrEmpty(first) && IsNullOrEmpty(second)) return 0;
+        return Answer(CopyPieces(CombinePieces(View(first), View(second)), dest, capacity));
     });
 }
 

@@ -23,7 +23,7 @@ const char* const kExpectedExports[] = {
     // System services
     "opal_ZeroMemory", "opal_CopyMemory", "opal_MoveMemory", "opal_StrLenA", "opal_StrLenW",
     "opal_GetTickCount", "opal_GetCurrentThreadId", "opal_OutputDebugStringA", "opal_OutputDebugStringW",
-    "opal_Path_GetExecutablePath",
+    "opal_Path_GetExecutablePath", "opal_GetVersion", "opal_GetVersionString",
     // Paths
     "opal_Path_Combine", "opal_Path_ChangeExtension", "opal_Path_GetExtension", "opal_Path_GetFileName",
     "opal_Path_GetFileNameWithoutExtension", "opal_Path_GetDirectoryName", "opal_Path_GetFullPath",

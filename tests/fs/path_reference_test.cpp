@@ -1,8 +1,10 @@
-// The pure path operations against the wxWidgets calls they used to be built
-// on, over a seeded random set of short paths made of the characters that
-// matter to them (separators, dots, colons, drive letters, spaces, quotes,
-// a non-ASCII letter and a surrogate pair). Linked from the library's objects,
-// which carry wxWidgets.
+// The pure path operations against the wxWidgets calls that define their
+// answers (wxFileName::SplitPath, wxPathOnly, wxIsAbsolutePath, IsOk), over
+// a seeded random set of short paths made of the characters that matter to
+// them (separators, dots, colons, drive letters, spaces, quotes, a
+// non-ASCII letter and a surrogate pair): the exports, and the core the
+// library's own code calls on views that are not terminated where they end.
+// Linked from the library's objects, which carry wxWidgets.
 
 #include <random>
 #include <string>
@@ -13,11 +15,12 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "fs/path.h"
 #include "opal/opal.h"
 
 namespace {
 
-// What the wxWidgets-based operations answered.
+// What the wxWidgets calls answer.
 namespace reference {
 
 struct Parts {
@@ -110,6 +113,26 @@ TEST(PathReference, PureOperationsAnswerAsTheWxWidgetsCallsDid) {
         ASSERT_EQ(reference::Combine(L"C:\\b", path), Result([&](wchar_t* o) { return opal_Path_Combine(L"C:\\b", p, 256, o); }));
         ASSERT_EQ(reference::Combine(path, L"r"), Result([&](wchar_t* o) { return opal_Path_Combine(p, L"r", 256, o); }));
         ASSERT_EQ(wxFileName(wxString(path), wxPATH_NATIVE).IsOk() ? 1 : 0, opal_Path_IsValid(p));
+    }
+}
+
+TEST(PathReference, TheCoreOnViewsAnswersAsTheWxWidgetsCalls) {
+    namespace fs = opal::fs;
+    for (const std::wstring& path : RandomPaths(20261226, 20000)) {
+        SCOPED_TRACE(testing::Message() << "path [" << path << "]");
+        // The view ends before characters that would change every answer
+        // if they were read.
+        const std::wstring padded = path + L"\\x:y.z";
+        const std::wstring_view view(padded.data(), path.size());
+        const auto parts = reference::Split(path);
+        ASSERT_EQ(reference::FileName(path), fs::GetFileName(view));
+        ASSERT_EQ(parts.name, fs::GetFileNameWithoutExtension(view));
+        ASSERT_EQ(reference::Extension(path), fs::GetExtension(view));
+        ASSERT_EQ(reference::DirectoryName(path), fs::GetDirectoryName(view));
+        ASSERT_EQ(reference::IsRooted(path), fs::IsRooted(view));
+        ASSERT_EQ(reference::Combine(L"C:\\b", path), fs::Combine(L"C:\\b", view));
+        ASSERT_EQ(reference::Combine(path, L"r"), fs::Combine(view, L"r"));
+        ASSERT_EQ(path.back() == L'\\' ? path : path + L"\\", fs::AddBackslash(view));
     }
 }
 

@@ -8,6 +8,9 @@
 #                                             a consumer of the other pointer size (TOOLCHAIN)
 #                                             is refused the kit of BITS bits, with the reason
 #   kit_test.sh run RUNNER DIR...             run the programs built in each DIR under Wine
+#   kit_test.sh elsewhere KIT WORK TOOLCHAIN  a new project configured with the kit's toolchain file
+#                                             TOOLCHAIN and CMAKE_PREFIX_PATH alone, run through
+#                                             the kit's runner
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$(cd "$here/../../examples" && pwd)
@@ -35,6 +38,7 @@ install)
              include/opal/opal.h include/opal/temp_file_manager.h include/opal/tracer.h \
              lib/cmake/OPal/OPalConfig.cmake lib/cmake/OPal/OPalConfigVersion.cmake lib/cmake/OPal/OPalTargets.cmake \
              lib/pkgconfig/opal.pc lib/pkgconfig/opal-trace.pc \
+             share/OPal/mingw-i686.cmake bin/opal-wine-run share/doc/OPal/CHANGELOG.md \
              LICENSE licenses/wxWidgets/licence.txt licenses/wxWidgets/lgpl.txt licenses/OpenSSL/LICENSE.txt \
              licenses/unicode-data-5.1.0.txt licenses/gcc-runtime.txt licenses/mingw-w64.txt; do
         [ -s "$kit/$f" ] || { echo "FAIL: the kit has no $f"; missing=1; }
@@ -45,29 +49,39 @@ install)
             -o -name 'libopal_base*' | head -n 5)
     grep -q 'OPal::base' "$kit/lib/cmake/OPal/OPalTargets.cmake" && { echo "FAIL: the kit exports OPal::base"; missing=1; }
     [ -z "$extra" ] || { echo "FAIL: the kit holds build-only files: $extra"; missing=1; }
+    if [ "${OPAL_KIT_DOCS:-}" = 1 ] && [ ! -s "$kit/share/doc/OPal/html/index.html" ]; then
+        echo "FAIL: the kit has no API reference"; missing=1
+    fi
+    [ -x "$kit/bin/opal-wine-run" ] || { echo "FAIL: the kit's runner is not executable"; missing=1; }
     [ "$missing" -eq 0 ]
     ;;
 cmake)
     kit=$2 work=$3 toolchain=$4
     rm -rf "$work"
-    # What find_package accepts (1) or refuses (0): versions and components.
+    # What find_package accepts (1) or refuses (0): versions and components,
+    # through the kit's own toolchain file and the kit named as a prefix;
+    # the build machine's own packages (GoogleTest is installed) stay out.
     n=0
     while read -r want request; do
         n=$((n + 1))
         mkdir -p "$work/find$n"
-        printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(OPal %s REQUIRED)\n' "$request" \
+        printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(%s REQUIRED)\n' "$request" \
             >"$work/find$n/CMakeLists.txt"
         got=0
-        cmake -S "$work/find$n" -B "$work/find$n/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/find$n.log" 2>&1 && got=1
-        [ "$got" = "$want" ] || { echo "FAIL: find_package(OPal $request) gave $got, want $want"; exit 1; }
+        cmake -S "$work/find$n" -B "$work/find$n/build" -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/$toolchain" \
+            -DCMAKE_PREFIX_PATH="$kit" >"$work/find$n.log" 2>&1 && got=1
+        [ "$got" = "$want" ] || { echo "FAIL: find_package($request) gave $got, want $want"; exit 1; }
     done <<'CASES'
-1 1.0
-1 1.0.0 COMPONENTS OPal trace
-0 2.0
-0 0.9 EXACT
-0 1.0 COMPONENTS nosuch
+1 OPal 1.0
+1 OPal 1.1
+1 OPal 1.0.0 COMPONENTS OPal trace
+0 OPal 1.2
+0 OPal 2.0
+0 OPal 0.9 EXACT
+0 OPal 1.0 COMPONENTS nosuch
+0 GTest CONFIG
 CASES
+    # The source tree's toolchain with OPal_DIR, as before the kit had one.
     cmake -S "$examples/consumer" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DOPal_DIR="$kit/lib/cmake/OPal" >"$work/configure.log" 2>&1 \
         || { cat "$work/configure.log"; exit 1; }
@@ -92,12 +106,62 @@ refuse)
     tr -s ' \n' '  ' <"$work/configure.log" | grep -q "version: [0-9.]* (${bits}bit)" \
         || { echo "FAIL: the refusal does not name the ${bits}-bit kit:"; cat "$work/configure.log"; exit 1; }
     ;;
+elsewhere)
+    kit=$2 work=$3 toolchain=$4
+    rm -rf "$work"; mkdir -p "$work/src"
+    cat >"$work/src/CMakeLists.txt" <<'EOF_CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(elsewhere CXX)
+find_package(OPal 1.1 REQUIRED)
+add_executable(elsewhere main.cpp)
+set_target_properties(elsewhere PROPERTIES CXX_STANDARD 17)
+target_link_libraries(elsewhere PRIVATE OPal::OPal OPal::trace)
+add_custom_command(TARGET elsewhere POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OPal_RUNTIME_DLLS} $<TARGET_FILE_DIR:elsewhere>)
+EOF_CMAKE
+    cat >"$work/src/main.cpp" <<'EOF_CPP'
+#include <cstdio>
+#include <opal/opal.h>
+#include <opal/tracer.h>
+int main() {
+    orvex::trace::ScopeTrace scope(L"main");
+    std::printf("built with %s, loaded %ls\n", OPAL_VERSION_STRING, opal_GetVersionString());
+    return opal_GetVersion() == OPAL_VERSION ? 0 : 1;
+}
+EOF_CPP
+    cmake -S "$work/src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/$toolchain" \
+        -DCMAKE_PREFIX_PATH="$kit" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+    cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+
+    # The kit's runner, in a prefix of its own made now: it says so once.
+    export OPAL_WINEPREFIX="$work/wineprefix"
+    run="$kit/bin/opal-wine-run"
+    "$run" "$work/build/elsewhere.exe" >"$work/out" 2>"$work/err" || { cat "$work/out" "$work/err"; exit 1; }
+    grep -q "setting up the Wine prefix (once, about 15 s)" "$work/err" \
+        || { echo "FAIL: the first run does not say it sets up the prefix"; cat "$work/err"; exit 1; }
+    tr -d '\r' <"$work/out" | grep -qx "built with $(sed -n 's/^#define OPAL_VERSION_STRING "\(.*\)"$/\1/p' \
+        "$kit/include/opal/opal.h"), loaded [0-9.]*" || { echo "FAIL: elsewhere.exe printed:"; cat "$work/out"; exit 1; }
+    "$run" "$work/build/elsewhere.exe" >"$work/out" 2>"$work/err"
+    [ ! -s "$work/err" ] || { echo "FAIL: a second run writes to standard error:"; cat "$work/err"; exit 1; }
+
+    # A program whose DLL is not beside it: status 53 and the DLL named, not
+    # the DLLs that are there but miss it.
+    for missing in libwinpthread-1.dll OPal.dll; do
+        rm -rf "$work/without"; cp -r "$work/build" "$work/without"; rm "$work/without/$missing"
+        status=0
+        "$run" "$work/without/elsewhere.exe" >"$work/out" 2>"$work/err" || status=$?
+        named=$(sed -n 's/.*missing DLL: \([^ ]*\) .*/\1/p' "$work/err")
+        [ "$status" -eq 53 ] && [ "$named" = "$missing" ] \
+            || { echo "FAIL: without $missing: status $status, named '$named':"; cat "$work/err"; exit 1; }
+    done
+    WINEPREFIX="$OPAL_WINEPREFIX" wineserver -k 2>/dev/null || true
+    ;;
 run)
     runner=$2
     shift 2
     for dir in "$@"; do run_consumers "$runner" "$dir"; done
     ;;
 *)
-    echo "usage: kit_test.sh install|cmake|pkgconfig|refuse|run ..." >&2; exit 2 ;;
+    echo "usage: kit_test.sh install|cmake|pkgconfig|refuse|elsewhere|run ..." >&2; exit 2 ;;
 esac
 echo "kit $1: ok"

@@ -1,5 +1,6 @@
-// The version resources of OPal.dll and opal.exe: what Windows shows in a
-// file's properties agrees with the version the header states.
+// The version resources of OPal.dll and opal.exe and the library's version
+// query: what Windows shows in a file's properties and what the loaded
+// library answers agree with the version the header states.
 
 #include <windows.h>
 
@@ -45,6 +46,18 @@ TEST(VersionResource, EveryModuleStatesTheHeadersVersion) {
         EXPECT_NE(FileVersionText(path, L"FileDescription").find(L"OPal"), std::wstring::npos);
         EXPECT_NE(FileVersionText(path, L"LegalCopyright").find(L"2026 the OPal developers"), std::wstring::npos);
     }
+}
+
+// A program compares the header it was built with against the DLL it
+// loaded: the number is OPAL_VERSION, the text OPAL_VERSION_STRING, and the
+// text is the library's constant, the same memory at every call.
+TEST(VersionQuery, LoadedLibraryAnswersTheHeadersVersion) {
+    EXPECT_EQ(opal_GetVersion(), static_cast<unsigned int>(OPAL_VERSION));
+    EXPECT_EQ(opal_GetVersion() / 10000, static_cast<unsigned int>(OPAL_VERSION_MAJOR));
+    ASSERT_NE(opal_GetVersionString(), nullptr);
+    EXPECT_STREQ(opal_GetVersionString(), L"" OPAL_VERSION_STRING);
+    EXPECT_EQ(opal_GetVersionString(), opal_GetVersionString());
+    EXPECT_EQ(FileVersionText(LibraryPath(), L"ProductVersion"), opal_GetVersionString());
 }
 
 TEST(VersionResource, MissingFileResourceOrValueIsEmpty) {

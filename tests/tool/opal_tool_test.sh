@@ -58,7 +58,13 @@ exactly 0 '\' path separator
 exactly 0 '' path isrooted 'C:\docs'
 exactly 1 '' path isrooted 'docs\a'
 exactly 1 '' path relativeto 'C:\a' 'D:\b.txt'
-expect 1 'the library answered 0' path relativeto 'C:\a' 'D:\b.txt'
+# A refused operation names its cause.
+expect 1 'path relativeto: no relative path between different drives (C: and D:)$' path relativeto 'C:\a' 'D:\b.txt'
+expect 1 'no relative path between different drives (c: and D:)$' path relativeto 'c:\a' 'D:\b.txt'
+expect 1 'no relative path between different volumes (\\\\srv\\share and C:)$' path relativeto '\\srv\share\a' 'C:\b'
+expect 1 'path combine: both paths are empty$' path combine '' ''
+expect 1 'path filename: the path is empty$' path filename ''
+expect 1 'path quotespaces: the path holds no space$' path quotespaces 'C:\docs'
 exactly 1 '' path combine '' ''
 # An option-like argument after -- is an argument.
 exactly 0 'C:\a\-x' path combine -- 'C:\a' -x
@@ -76,6 +82,9 @@ expect 0 '^size:   5 bytes' resource loc_resources.dll '#42'
 expect 1 'no RCDATA resource ONLYTEXT' resource loc_resources.dll ONLYTEXT
 expect 0 '^OPal.dll [0-9]*\.[0-9]*\.[0-9]* .*OPal.dll$' --version
 expect 0 '^opal [0-9]*\.[0-9]*\.[0-9]*$' --version
+# The library's version query answers the version the tool was built with.
+[ "$(sed -n 's/^opal \([0-9.]*\)$/\1/p' "$out_file")" = "$(sed -n 's/^OPal.dll \([0-9.]*\) .*/\1/p' "$out_file")" ] &&
+    [ ! -s "$err_file" ] || fail 'want the same version for opal and OPal.dll, and nothing on standard error'
 expect 2 '\-\-version takes no argument' --version extra
 exactly 0 '900150983cd24fb0d6963f7d28e17f72' md5 abc
 exactly 0 '66ddcd97cfdeabb2f6fb8a999b4bc76f' md5 --utf8 "$(printf '\303\251')"
@@ -83,7 +92,11 @@ expect 0 '^[0-9a-f]\{8\}-[0-9a-f]\{4\}-4[0-9a-f]\{3\}-[89ab][0-9a-f]\{3\}-[0-9a-
 expect 0 '^[0-9a-f][0-9a-f]\( [0-9a-f][0-9a-f]\)\{15\}$' uuid --binary
 expect 0 'milliseconds: 0' now
 exactly 0 '04/15/23 10:30:00' pdfdate "D:20230415103000+02'00'"
-exactly 0 '' pdfdate D:2023
+# A text the library does not read as a date is a failure that says so.
+for date in D:2023 garbage ''; do
+    exactly 1 '' pdfdate "$date"
+    expect 1 "opal pdfdate: '$date' is no PDF date the library reads" pdfdate "$date"
+done
 exactly 0 '63 61 66 e9 20 80' convert --to 1252 "$(printf 'caf\303\251 \342\202\254')"
 exactly 0 "A$(printf '\303\251')" convert --from 12345 "41 e9"
 expect 1 'no bytes in code page 12345' convert --to 12345 abc

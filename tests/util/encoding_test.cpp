@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,135 @@ TEST(Encoding, LongText) {
     const std::wstring widened = ToUCS2(bytes, kUnsupported);
     ASSERT_EQ(bytes.size(), widened.size());
     EXPECT_EQ(std::wstring::npos, widened.find_first_not_of(L'\u00e9'));
+}
+
+// What the conversions answered when they handed the system the text with
+// its terminator (length -1), sized a buffer by the first call, converted
+// into it and read it up to its first zero; ToUCS2 widened the bytes when
+// that answer was empty.
+namespace reference {
+
+std::string ToMBCS(const wchar_t* text, unsigned codePage) {
+    if (text == nullptr) return std::string();
+    const int size = ::WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::string();
+    std::string buffer(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(codePage, 0, text, -1, buffer.data(), size, nullptr, nullptr);
+    return std::string(buffer.c_str());
+}
+
+std::wstring ToUCS2(const char* text, unsigned codePage) {
+    std::wstring answer;
+    if (text == nullptr) return answer;
+    const int size = ::MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    if (size > 0) {
+        std::wstring buffer(static_cast<std::size_t>(size), L'\0');
+        ::MultiByteToWideChar(codePage, 0, text, -1, buffer.data(), size);
+        answer = buffer.c_str();
+    }
+    if (answer.empty())
+        for (const char* c = text; *c != '\0'; ++c) answer.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    return answer;
+}
+
+}  // namespace reference
+
+// Code pages of each kind: single-byte, double-byte, UTF-8 and UTF-7, the
+// active one, GB18030 (up to 4 bytes a character), ISO-2022-JP (escape
+// sequences) and one the system does not have.
+const unsigned kCodePages[] = {1252, 932, 936, CP_UTF8, CP_UTF7, CP_ACP, 54936, 50220, kUnsupported};
+
+// Texts around the sizes where the conversion changes its way of sizing.
+std::wstring Repeat(const std::wstring& piece, std::size_t units) {
+    std::wstring text;
+    while (text.size() < units) text.append(piece, 0, units - text.size());
+    return text;
+}
+
+constexpr DWORD kCallersError = 0x2BADF00D;
+
+// Every conversion answers as it did, and leaves the same error state.
+TEST(Encoding, ToMBCSAnswersAsTheSystemsTerminatedConversion) {
+    std::vector<std::pair<const char*, std::wstring>> texts = {
+        {"empty", L""},
+        {"ASCII", L"plain text 123"},
+        {"embedded zero", std::wstring(L"ab\0\u00e9", 4)},
+        {"zero first", std::wstring(L"\0abc", 4)},
+        {"Latin letters", L"caf\u00e9 \u00c0 \u20ac \u0100"},
+        {"kanji and kana", L"\u65e5\u672c\u8a9e\u30c6\uff71"},
+        {"surrogate pair", L"x\xd83d\xde00y"},
+        {"lone high surrogate", L"a\xd800" L"b"},
+        {"lone low surrogate", L"a\xdc00" L"b"},
+        {"high surrogate at the end", L"ab\xdbff"},
+        {"pair reversed", L"\xde00\xd83d"},
+        {"noncharacters", L"\xfffe\xffff\ufdd0"},
+        {"private use", L"\ue000\uf8ff"},
+        {"UTF-7 specials", L"+-~\\a+b\u20ac" L"a\u20ac"},
+        {"control characters", L"\x01\x1f\x7f\x80\x9f"},
+        {"2047 units", Repeat(L"a\u00c0\u6f22", 2047)},
+        {"2048 units", Repeat(L"a\u00c0\u6f22", 2048)},
+        {"2049 units", Repeat(L"a\u00c0\u6f22", 2049)},
+        {"2047 four-byte GB18030 characters", Repeat(L"\u00c0", 2047)},
+        {"kanji between letters", Repeat(L"\u6f22a", 2047)},
+        {"128 K units", Repeat(L"Gr\u00fc\u00dfe \u6771\u4eac \xd834\xdd1e ", 1u << 17)},
+    };
+    for (const auto& [name, text] : texts)
+        for (unsigned codePage : kCodePages) {
+            SCOPED_TRACE(std::string(name) + ", code page " + std::to_string(codePage));
+            ::SetLastError(kCallersError);
+            const std::string expected = reference::ToMBCS(text.c_str(), codePage);
+            const DWORD expectedError = ::GetLastError();
+            ::SetLastError(kCallersError);
+            EXPECT_EQ(expected, ToMBCS(text.c_str(), codePage));
+            EXPECT_EQ(expectedError, ::GetLastError());
+            ::SetLastError(kCallersError);
+            EXPECT_EQ(expected, ToMBCS(text, codePage));
+            EXPECT_EQ(expectedError, ::GetLastError());
+            if (codePage == CP_UTF8) {
+                EXPECT_EQ(expected, ToUTF8(text));
+            }
+        }
+}
+
+TEST(Encoding, ToUCS2AnswersAsTheSystemsTerminatedConversion) {
+    std::vector<std::pair<const char*, std::string>> texts = {
+        {"empty", ""},
+        {"ASCII", "plain text 123"},
+        {"embedded zero", std::string("ab\0\xe9", 4)},
+        {"zero first", std::string("\0abc", 4)},
+        {"high bytes", "\x80\x81\x8d\x8f\x90\x9d\xa0\xff"},
+        {"UTF-8 letters", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"UTF-8 overlong", "a\xc0\x80" "b\xe0\x80\xaf" "c"},
+        {"UTF-8 encoded surrogate", "a\xed\xa0\x80" "b"},
+        {"UTF-8 lone continuation", "a\x80\xbf" "b"},
+        {"UTF-8 truncated at the end", "ab\xe2\x82"},
+        {"UTF-8 truncated inside", "a\xf0\x9f\x98" "b"},
+        {"UTF-8 beyond U+10FFFF", "\xf4\x90\x80\x80\xf8\x88\x80\x80\x80"},
+        {"932 pair", "\x93\xfa\x96\x7b\xb1"},
+        {"932 lead byte at the end", "ab\x82"},
+        {"932 lead byte before a bad trail", "\x82\x20\x81\x7f"},
+        {"UTF-7 sequences", "+IKw-a+AGEAYgBj-+-+ZeVnLIqe"},
+        {"UTF-7 unterminated", "a+IKw"},
+        {"GB18030 four bytes", "\x81\x30\x86\x30\x90\x30\x81\x30"},
+        {"ISO-2022-JP escapes", "\x1b$B0!\x1b(Ba"},
+        {"4095 bytes", std::string(4095, '\xe9')},
+        {"4096 bytes", std::string(4096, '\xe9')},
+        {"4097 bytes", std::string(4097, '\xe9')},
+        {"128 K bytes", std::string(1u << 17, '\x93')},
+    };
+    for (const auto& [name, text] : texts)
+        for (unsigned codePage : kCodePages) {
+            SCOPED_TRACE(std::string(name) + ", code page " + std::to_string(codePage));
+            ::SetLastError(kCallersError);
+            const std::wstring expected = reference::ToUCS2(text.c_str(), codePage);
+            const DWORD expectedError = ::GetLastError();
+            ::SetLastError(kCallersError);
+            EXPECT_EQ(expected, ToUCS2(text.c_str(), codePage));
+            EXPECT_EQ(expectedError, ::GetLastError());
+            ::SetLastError(kCallersError);
+            EXPECT_EQ(expected, ToUCS2(text, codePage));
+            EXPECT_EQ(expectedError, ::GetLastError());
+        }
 }
 
 TEST(Encoding, CharacterQueries) {

@@ -96,6 +96,9 @@ int PdfDate(const Verb& verb, const Parsed& parsed) {
     const int answer = opal_PdfTime2LocalTime(parsed.Args()[0].c_str(), static_cast<unsigned>(out.size()),
                                               out.data(), parsed.Has(L"--utc") ? 1 : 0);
     if (answer != 1) return Failure(verb, L"no result (the library answered " + std::to_wstring(answer) + L")");
+    // The library answers 1 with the empty text for a date it cannot read.
+    if (out[0] == L'\0')
+        return Failure(verb, L"'" + parsed.Args()[0] + L"' is no PDF date the library reads (D:YYYYMMDDHHmmSS...)");
     PrintLine(out.data());
     return kOk;
 }
@@ -163,7 +166,8 @@ const Command& PdfDateCommand() {
         L"the text of a PDF date string",
         {{L"pdfdate", {L"DATE"}, {{L"--utc", nullptr, L"move the time to UTC by its offset"}},
           L"the text of a PDF date string (D:YYYYMMDDHHmmSSOHH'mm')",
-          L"Prints the library's result alone (it may be empty); an answer of 0 is a failure.", PdfDate}}};
+          L"Prints the library's result alone. A text that the library does not read as a date (it gives the "
+          L"empty text) is a failure, exit status 1.", PdfDate}}};
     return command;
 }
 
