@@ -11,8 +11,8 @@ MAKEFLAGS += --no-print-directory
 
 tree_x86 := $(BUILD_DIR)
 tree_x64 := $(BUILD_DIR)/x64
-toolchain_x86 := cmake/mingw-i686.cmake
-toolchain_x64 := cmake/mingw-x86_64.cmake
+toolchain_x86 := $(CURDIR)/cmake/mingw-i686.cmake
+toolchain_x64 := $(CURDIR)/cmake/mingw-x86_64.cmake
 TREES := $(foreach a,$(ARCH),$(tree_$(a)))
 ifneq ($(filter-out x86 x64,$(ARCH)),)
 $(error ARCH is x86, x64 or both, not "$(ARCH)")

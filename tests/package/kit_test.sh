@@ -68,7 +68,8 @@ cmake)
         printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(%s REQUIRED)\n' "$request" \
             >"$work/find$n/CMakeLists.txt"
         got=0
-        cmake -S "$work/find$n" -B "$work/find$n/build" -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/$toolchain" \
+        cmake -S "$work/find$n" -B "$work/find$n/build" \
+            -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/$(basename "$toolchain")" \
             -DCMAKE_PREFIX_PATH="$kit" >"$work/find$n.log" 2>&1 && got=1
         [ "$got" = "$want" ] || { echo "FAIL: find_package($request) gave $got, want $want"; exit 1; }
     done <<'CASES'
