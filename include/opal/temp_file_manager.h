@@ -6,11 +6,14 @@
 /// \verbatim
 ///     <system temporary folder>\<prefix>\pid_<process id>[\<subfolder>]
 /// \endverbatim
-/// where the prefix is "OrvexSoft" unless SetTempFolderPrefix changed it.
+/// where the prefix is "OrvexSoft" unless SetTempFolderPrefix changed it, and
+/// the system temporary folder is found as wxFileName::GetTempDir finds it:
+/// the first of the variables TMPDIR, TMP and TEMP that names an existing
+/// folder, else the system's, without a final separator.
 /// Instances of one process share the process folder; the library removes it
 /// when it is unloaded, and a later process removes it once this process has
-/// ended. Temporary files are never deleted one by one: they go with the
-/// folder.
+/// ended (one that may not be opened for want of access counts as running).
+/// Temporary files are never deleted one by one: they go with the folder.
 ///
 /// The class passes standard strings, so a caller module must share the GCC
 /// runtime (libstdc++-6.dll, libgcc_s_dw2-1.dll) with OPal.dll.
@@ -74,11 +77,16 @@ public:
     /// \return 1; 0 for a null \p buffer (untouched), when no file was made,
     /// or when the path does not fit (the file then stays).
     virtual int GetTempFile(unsigned int size, wchar_t* buffer, const wchar_t* prefix);
-    /// \brief Creates a new empty file in the folder under a unique name.
-    /// \param prefix The name's stem is the last component of prefix (its
-    /// folder part is ignored); null or one ending in a separator: no stem;
-    /// the empty text is refused.
-    /// \return The new file's full path; the empty string on failure.
+    /// \brief Creates a new empty file in the folder under a unique name: the
+    /// first three characters of the stem, eight hexadecimal digits and
+    /// ".tmp". The file is created exclusively: an existing file is never
+    /// answered or changed, a name that is taken draws another.
+    /// \param prefix The name's stem is the last component of prefix without
+    /// its extension (its folder part is ignored); null or one ending in a
+    /// separator: no stem; the empty text is refused.
+    /// \return The new file's full path; the empty string on failure (also
+    /// when the folder, the component or the path would need more than 259
+    /// characters).
     virtual std::wstring GetTempFile(const wchar_t* prefix);
 
     /// \brief Sets the folder below the system temporary folder that holds the

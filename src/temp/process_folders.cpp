@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/folder_listing.h"
+#include "base/path_name.h"
 #include "base/scoped.h"
 
 namespace opal::temp {
@@ -12,17 +13,9 @@ namespace {
 
 constexpr std::wstring_view kStem = kProcessFolderStem;
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
 // The last component without its extension; a leading dot does not start
 // an extension (".profile" is a name).
-std::wstring_view NameWithoutExtension(std::wstring_view path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot != std::wstring_view::npos && dot != 0) name = name.substr(0, dot);
-    return name;
-}
+std::wstring_view NameWithoutExtension(std::wstring_view path) { return SplitName(path).name; }
 
 // Walks every folder below `directory`, a folder before those inside it.
 // The folders of running processes are listed too, and a listing must not

@@ -3,20 +3,20 @@
 
 #include "opal/temp_file_manager.h"
 
+#include <windows.h>
+
 #include <stdexcept>
 #include <string>
-
-#include <wx/filefn.h>
-#include <wx/filename.h>
-#include <wx/utils.h>
+#include <string_view>
 
 #include "base/boundary.h"
-#include "base/wx_text.h"
+#include "base/buffer.h"
 #include "fs/path.h"
-#include "opal/opal.h"
+#include "fs/file.h"
+#include "opal/tracer.h"
+#include "temp/process_folders.h"
 #include "temp/temp_folder_cleaner.h"
 #include "temp/unique_file.h"
-#include "opal/tracer.h"
 
 namespace orvex::pal {
 
@@ -28,7 +28,8 @@ bool OrvexTempFileManager::m_CleanUpDone = false;
 namespace opal::temp {
 namespace {
 
-constexpr unsigned kScratch = fs::kScratchPathCapacity;
+using orvex::trace::ModuleTracer;
+using orvex::trace::WriteErrorReport;
 
 // The access derived classes have: start-up and shutdown set and release the
 // protected prefix through it.
@@ -36,35 +37,55 @@ struct PrefixAccess : orvex::pal::OrvexTempFileManager {
     static std::wstring& Prefix() { return m_Prefix; }
 };
 
-// Joins part to the scratch path in place; false when the join fails or the
-// result does not fit (the scratch path is then empty).
-bool CombineInto(wchar_t (&scratch)[kScratch], const wchar_t* part) {
-    return opal_Path_Combine(scratch, part, kScratch, scratch) == 1;
+// Joins part to the path in place; false when the result does not fit a
+// scratch path (the path is then empty).
+bool CombineInto(std::wstring& path, std::wstring_view part) {
+    path = fs::Combine(path, part);
+    if (fs::FitsScratchPath(path)) return true;
+    path.clear();
+    return false;
 }
 
 // The folder exists afterwards, made with every missing level if need be.
-bool EnsureFolder(const wchar_t* path) {
-    return opal_Directory_Exists(path) == 1 || opal_Directory_CreateDirectory(path) == 1;
-}
+bool EnsureFolder(const std::wstring& path) { return fs::DirectoryExists(path) || fs::CreateDirectory(path); }
 
-// The folder of a new instance built in scratch; false at the first step
-// that fails, with scratch holding the path as far as it was built.
-bool BuildFolder(wchar_t (&scratch)[kScratch], const wchar_t* subFolder) {
-    const std::wstring temp = SystemTempFolder();
+// The folder of a new instance; false at the first step that fails, with
+// `path` holding the path as far as it was built.
+bool BuildFolder(std::wstring& path, const wchar_t* subFolder) {
+    path = SystemTempFolder();
     // The first join: the temporary folder with the prefix (which may be
     // empty, several levels, or rooted).
-    if (opal_Path_Combine(temp.c_str(), PrefixAccess::Prefix().c_str(), kScratch, scratch) != 1) return false;
-    if (!EnsureFolder(scratch)) return false;
-
-    const std::wstring processFolder = ProcessFolderName(wxGetProcessId());
-    if (!CombineInto(scratch, processFolder.c_str()) || !EnsureFolder(scratch)) return false;
-
+    if (!CombineInto(path, PrefixAccess::Prefix().c_str()) || !EnsureFolder(path)) return false;
+    if (!CombineInto(path, ProcessFolderName(::GetCurrentProcessId())) || !EnsureFolder(path)) return false;
     // An empty subfolder leaves the path as it is; a rooted one replaces it.
-    if (subFolder != nullptr && !CombineInto(scratch, subFolder)) return false;
-    return EnsureFolder(scratch);
+    if (subFolder != nullptr && !CombineInto(path, subFolder)) return false;
+    return EnsureFolder(path);
+}
+
+// The folder of a new instance, made; reported and empty when it cannot be
+// (memory running out included).
+std::wstring PrepareFolder(const wchar_t* subFolder) {
+    std::wstring path;
+    if (opal::Guarded(false, [&] { return BuildFolder(path, subFolder); })) return path;
+    WriteErrorReport(&ModuleTracer(), L"OrvexTempFileManager failed to get temp directory %ls", path.c_str());
+    return std::wstring();
 }
 
 const wchar_t* OrNull(const wchar_t* text) { return text != nullptr ? text : L"(null)"; }
+
+// A new empty file in the folder, its name formed from the prefix's last
+// component; empty when the texts do not fit a scratch path, and reported
+// as well when no file could be made.
+std::wstring NewTempFile(const std::wstring& folder, const wchar_t* prefix) {
+    TempFileNaming naming;
+    if (!NameTempFile(folder, prefix, naming)) return std::wstring();
+    std::wstring made = CreateUniqueFile(naming.folder, naming.Stem());
+    if (made.empty())
+        WriteErrorReport(&ModuleTracer(),
+                         L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
+                         OrNull(prefix), naming.path.c_str(), naming.name.c_str());
+    return made;
+}
 
 }  // namespace
 
@@ -84,13 +105,9 @@ using opal::CopyIfFits;
 using opal::CopyToBuffer;
 using orvex::trace::WriteErrorReport;
 
-OrvexTempFileManager::OrvexTempFileManager(const wchar_t* subFolder) {
-    wchar_t scratch[opal::temp::kScratch] = {};
-    if (!opal::temp::BuildFolder(scratch, subFolder)) {
-        WriteErrorReport(&orvex::trace::ModuleTracer(), L"OrvexTempFileManager failed to get temp directory %ls", scratch);
-        throw std::runtime_error("Unable to get temp directory.");
-    }
-    m_TempDirectory = scratch;
+OrvexTempFileManager::OrvexTempFileManager(const wchar_t* subFolder)
+    : m_TempDirectory(opal::temp::PrepareFolder(subFolder)) {
+    if (m_TempDirectory.empty()) throw std::runtime_error("Unable to get temp directory.");
 }
 
 OrvexTempFileManager::OrvexTempFileManager(const OrvexTempFileManager& other)
@@ -148,31 +165,8 @@ int OrvexTempFileManager::GetTempFile(unsigned int size, wchar_t* buffer, const 
 
 std::wstring OrvexTempFileManager::GetTempFile(const wchar_t* prefix) {
     return opal::Guarded(std::wstring(), [&] {
-        constexpr unsigned kScratch = opal::temp::kScratch;
         if (m_TempDirectory.empty()) return std::wstring();
-        wchar_t first[kScratch] = {};
-        wchar_t second[kScratch] = {};
-        if (!CopyToBuffer(m_TempDirectory, first, kScratch)) return std::wstring();
-
-        // The folder part of the path built here is the folder to create in and
-        // its last component the stem of the new name. Only the prefix's
-        // file-name part is used, so the file always lands in this folder; with
-        // no name part (null, or a prefix ending in a separator) the path is the
-        // folder and a separator, so the stem is empty.
-        if (prefix != nullptr && opal_Path_GetFileName(prefix, kScratch, second) != 1) return std::wstring();
-        const bool hasStem = prefix != nullptr && second[0] != L'\0';
-        const int built = hasStem ? opal_Path_Combine(first, second, kScratch, first)
-                                  : opal_PathAddBackslash(first, kScratch, first);
-        if (built != 1) return std::wstring();
-
-        wxString folder, stem;
-        wxFileName::SplitPath(wxString(first), &folder, &stem, nullptr);
-        const std::wstring made = opal::temp::CreateUniqueFile(folder.ToStdWstring(), stem.ToStdWstring());
-        if (made.empty())
-            WriteErrorReport(&orvex::trace::ModuleTracer(),
-                             L"OrvexTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer [%ls]\n  buffer2 [%ls]",
-                             opal::temp::OrNull(prefix), first, second);
-        return made;
+        return opal::temp::NewTempFile(m_TempDirectory, prefix);
     });
 }
 

@@ -14,9 +14,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
+#include "base/path_name.h"
 #include "base/scoped.h"
 #include "base/wine_path.h"
 #include "fs/path.h"
@@ -76,7 +78,67 @@ void AppendHex(std::wstring& text, std::uint32_t value) {
     for (int shift = (kDigits - 1) * 4; shift >= 0; shift -= 4) text.push_back(kHex[(value >> shift) & 0xF]);
 }
 
+// The volume of a path as wxFileName::SplitPath splits it off in the
+// Windows format, and what follows it.
+struct VolumeSplit {
+    std::wstring_view volume;
+    std::wstring_view rest;
+    bool network = false;  // wxWidgets writes a network volume's first two characters as backslashes
+};
+
+VolumeSplit SplitVolume(std::wstring_view path) {
+    constexpr std::wstring_view kGuidPrefix = L"\\\\?\\Volume{";
+    constexpr std::size_t kGuidVolumeLength = 48;  // the prefix, a GUID of 36 and '}'
+    if (path.size() > kGuidVolumeLength && path.substr(0, kGuidPrefix.size()) == kGuidPrefix &&
+        path[kGuidVolumeLength] == L'\\')
+        return {path.substr(0, kGuidVolumeLength), path.substr(kGuidVolumeLength)};
+    if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
+        const std::size_t slash = std::min(path.find_first_of(L"\\/", 3), path.size());
+        return {path.substr(0, slash), path.substr(slash), true};
+    }
+    const std::size_t colon = path.find(L':');
+    if (colon == std::wstring_view::npos || colon == 0) return {{}, path};
+    return {path.substr(0, colon), path.substr(colon + 1)};
+}
+
+// The folder and the stem of the path as wxFileName::SplitPath(path,
+// &folder, &stem, nullptr) gives them: the volume as its volume string (a
+// drive letter with its colon, any other without one), then the rest up to
+// its last separator (that separator itself where it is the first); the
+// stem is the last component without its extension.
+void SplitFolderAndStem(TempFileNaming& naming) {
+    const std::wstring_view path = naming.path;
+    const VolumeSplit split = SplitVolume(path);
+    const std::wstring_view stem = SplitName(split.rest).name;
+    naming.stemAt = stem.empty() ? 0 : static_cast<std::size_t>(stem.data() - path.data());
+    naming.stemLength = stem.size();
+
+    naming.folder.assign(split.volume);
+    if (split.network) naming.folder[0] = naming.folder[1] = L'\\';
+    if (split.volume.size() == 1) naming.folder += L':';
+    const std::size_t slash = split.rest.find_last_of(L"\\/");
+    if (slash != std::wstring_view::npos) naming.folder.append(split.rest.substr(0, slash == 0 ? 1 : slash));
+}
+
 }  // namespace
+
+bool NameTempFile(std::wstring_view folder, const wchar_t* prefix, TempFileNaming& naming) {
+    if (folder.empty() || !fs::FitsScratchPath(folder)) return false;
+    std::wstring_view name;
+    if (prefix != nullptr) {
+        if (prefix[0] == L'\0') return false;
+        name = fs::GetFileName(prefix);
+        if (!fs::FitsScratchPath(name)) return false;
+    }
+    naming.name.assign(name);
+    // Only the name part is joined, so the file lands in the folder; with
+    // none (no prefix, or one ending in a separator) the path is the folder
+    // and a backslash, and the stem is empty.
+    naming.path = name.empty() ? fs::AddBackslash(folder) : fs::Combine(folder, name);
+    if (!fs::FitsScratchPath(naming.path)) return false;
+    SplitFolderAndStem(naming);
+    return true;
+}
 
 std::uint32_t NextUniqueNumber() {
     static const Walk walk;
@@ -87,10 +149,10 @@ std::uint32_t NextUniqueNumber() {
     return Mix(index * walk.step + walk.start) ^ walk.mask;
 }
 
-std::wstring CreateUniqueFile(const std::wstring& folder, const std::wstring& stem, UniqueNumbers numbers) {
-    std::wstring path = folder.empty() ? SystemTempFolder() : folder;
+std::wstring CreateUniqueFile(std::wstring_view folder, std::wstring_view stem, UniqueNumbers numbers) {
+    std::wstring path = folder.empty() ? SystemTempFolder() : std::wstring(folder);
     if (path.empty() || path.back() != L'\\') path.push_back(L'\\');
-    path.append(stem, 0, kStemCharacters);
+    path.append(stem.substr(0, kStemCharacters));
     const std::size_t uniqueAt = path.size();
     if (uniqueAt + kDigits + (sizeof kExtension / sizeof kExtension[0] - 1) >= fs::kScratchPathCapacity)
         return std::wstring();

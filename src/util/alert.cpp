@@ -9,6 +9,7 @@
 #include "base/error_state.h"
 #include "opal/opal.h"
 #include "opal/tracer.h"
+#include "util/alert.h"
 #include "util/assertion_hook.h"
 
 namespace opal::util {
@@ -34,15 +35,19 @@ void InstallAssertionHook() {
     wxLog::EnableLogging(false);
 }
 
-}  // namespace opal::util
-
 // The native box that wxSafeShowMessage shows for a Windows application
 // with no window of its own. wxWidgets' base library alone (no GUI
 // application traits) only prints the message on standard error, which a
 // windowed caller has nowhere, so the box is shown here directly.
+void ShowAlert(const wchar_t* message, const wchar_t* caption) {
+    ::MessageBoxW(nullptr, message ? message : L"", caption ? caption : L"", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+}  // namespace opal::util
+
 OPAL_FUNC(int) opal_Alert(const opal_char* message, const opal_char* caption) {
     return opal::Guarded(0, [&] {
-        ::MessageBoxW(nullptr, message ? message : L"", caption ? caption : L"", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        opal::util::ShowAlert(message, caption);
         return 0;
     });
 }

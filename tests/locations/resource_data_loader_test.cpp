@@ -11,6 +11,7 @@
 #include "opal/resource_data_loader.h"
 #include "support/test_kit.h"
 
+namespace opaltest {
 namespace {
 
 using orvex::pal::CResourceDataLoader;
@@ -105,3 +106,4 @@ static_assert(sizeof(CResourceDataLoader) == sizeof(TwoFields), "two fields");
 static_assert(!std::is_polymorphic<CResourceDataLoader>::value, "no virtual members");
 
 }  // namespace
+}  // namespace opaltest

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_kit.h"
 #include "trace/append_record.h"
 #include "trace/trace_support.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int kProcesses = 8;
 constexpr int kRecords = 2000;
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+using opaltest::Narrow;
 
 TEST(ConcurrentAppend, EightProcessesLoseAndTearNoRecord) {
     const std::wstring log = tracetest::NewPath(L"shared");

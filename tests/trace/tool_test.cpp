@@ -10,6 +10,7 @@
 
 #include "opal/opal.h"
 #include "opal/tracer.h"
+#include "support/test_kit.h"
 #include "trace/trace_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ int Opal(std::vector<std::wstring> args, std::string* out = nullptr) {
     return opaltest::Run(Tool(), args, out);
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+using opaltest::Narrow;
 
 class TraceToolTest : public ::testing::Test {
 protected:

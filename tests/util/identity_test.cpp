@@ -4,8 +4,10 @@
 #include <rpc.h>
 
 #include <cstring>
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,20 @@ TEST(Md5, TheRfcTestSuite) {
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.digest, Md5(c.input)) << '"' << c.input << '"';
+}
+
+// The million "a" of the RFC's companion vector, starting at every offset
+// within an aligned block: the input is counted up to its terminator
+// wherever it lies.
+TEST(Md5, AMillionLettersAtEveryAlignment) {
+    constexpr std::size_t kLetters = 1000000;
+    std::vector<char> buffer(kLetters + 64, 'a');
+    for (std::size_t start = 0; start < 32; ++start) {
+        std::fill(buffer.begin(), buffer.end(), 'a');
+        char* input = buffer.data() + start;
+        input[kLetters] = '\0';
+        EXPECT_EQ("7707d6ae4e027c70eea2a935c2296f21", Md5(input)) << "starting at " << start;
+    }
 }
 
 TEST(Md5, StopsAtTheFirstZeroByte) {

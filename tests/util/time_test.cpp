@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -139,7 +140,16 @@ TEST(PdfDate, ConversionFlagInTwoZones) {
     }
 }
 
-TEST(SystemTime, NullRecordIsLeftAlone) { opal_GetSystemTime(nullptr); }
+// A null record: the call returns at once, and the caller's error state is
+// as it was (nothing was read or written on its behalf).
+TEST(SystemTime, NullRecordIsLeftAlone) {
+    constexpr DWORD kCallersError = 0x2BADF00D;
+    ::SetLastError(kCallersError);
+    errno = ERANGE;
+    opal_GetSystemTime(nullptr);
+    EXPECT_EQ(kCallersError, ::GetLastError());
+    EXPECT_EQ(ERANGE, errno);
+}
 
 TEST(SystemTime, TheSystemsUtcToTheSecondWithoutMilliseconds) {
     SYSTEMTIME before, after;

@@ -23,11 +23,6 @@ struct Sweeper : orvex::pal::OrvexTempFileManager {
     static void Run(const wchar_t* root) { CleanUp(root); }
 };
 
-std::wstring ParentOf(const std::wstring& path) {
-    const size_t at = path.find_last_of(L"\\/");
-    return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
-}
-
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -129,7 +124,7 @@ bool DefaultTempFolders(std::wstring* root, std::wstring* own) {
     try {
         orvex::pal::OrvexTempFileManager manager;
         *own = manager.GetTempDirectory();
-        *root = ParentOf(*own);
+        *root = opal::temp::DefaultSweepRoot();
         return true;
     } catch (const std::exception&) {
         return false;

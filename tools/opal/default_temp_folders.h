@@ -2,12 +2,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace opaltool {
 
 // This process's temporary folder (made by a manager with no subfolder) and
-// the default root that holds it; false when no folder can be prepared.
+// the default root of the sweeps that holds it (opal::temp::DefaultSweepRoot);
+// false when no folder can be prepared.
 bool DefaultTempFolders(std::wstring* root, std::wstring* own);
 
 }  // namespace opaltool

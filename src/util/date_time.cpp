@@ -1,4 +1,4 @@
-// The current UTC time and the text of PDF date strings.
+#include "util/date_time.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <wx/datetime.h>
 
 #include "base/boundary.h"
-#include "base/wx_text.h"
+#include "base/buffer.h"
 #include "opal/opal.h"
 
 static_assert(sizeof(opal_SystemTime) == sizeof(SYSTEMTIME), "opal_SystemTime has the layout of SYSTEMTIME");
@@ -23,21 +23,21 @@ struct PdfFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-int FieldAt(const opal_char* date, unsigned length, unsigned at, unsigned width) {
-    if (length < at + width) return 0;
-    opal_char field[5] = {};
-    std::memcpy(field, date + at, width * sizeof(opal_char));
+int FieldAt(std::wstring_view date, std::size_t at, std::size_t width) {
+    if (date.size() < at + width) return 0;
+    wchar_t field[5] = {};
+    std::memcpy(field, date.data() + at, width * sizeof(wchar_t));
     return _wtoi(field);
 }
 
-PdfFields ReadPdfDate(const opal_char* date, unsigned length) {
+PdfFields ReadPdfDate(std::wstring_view date) {
     PdfFields f;
-    f.year = FieldAt(date, length, 2, 4);
-    f.month = FieldAt(date, length, 6, 2);
-    f.day = FieldAt(date, length, 8, 2);
-    f.hour = FieldAt(date, length, 10, 2);
-    f.minute = FieldAt(date, length, 12, 2);
-    f.second = FieldAt(date, length, 14, 2);
+    f.year = FieldAt(date, 2, 4);
+    f.month = FieldAt(date, 6, 2);
+    f.day = FieldAt(date, 8, 2);
+    f.hour = FieldAt(date, 10, 2);
+    f.minute = FieldAt(date, 12, 2);
+    f.second = FieldAt(date, 14, 2);
     // Minutes carry into the hour once and the hour wraps once; the day
     // never changes.
     if (f.minute >= 60) {
@@ -69,15 +69,31 @@ wxDateTime ToMoment(const PdfFields& f) {
 
 }  // namespace
 
-// Read straight from the system's UTC clock. Going through local time and
-// back (as a broken-down local time is ambiguous in the hour repeated when
-// summer time ends) could be an hour off.
+namespace opal::util {
+
+SYSTEMTIME UtcNow() {
+    SYSTEMTIME now;
+    ::GetSystemTime(&now);
+    now.wMilliseconds = 0;
+    return now;
+}
+
+std::wstring PdfDateText(std::wstring_view date, bool toUtc) {
+    if (date.empty()) return std::wstring();
+    wxDateTime moment = ToMoment(ReadPdfDate(date));
+    if (!moment.IsValid()) return std::wstring();
+    // The reading becomes the UTC reading: moved by the local zone's full
+    // offset at that moment, summer time included.
+    if (toUtc) moment.MakeTimezone(wxDateTime::TimeZone::Make(0), false);
+    return moment.Format(wxDefaultDateTimeFormat, wxDateTime::Local).ToStdWstring();
+}
+
+}  // namespace opal::util
+
 OPAL_FUNC(void) opal_GetSystemTime(opal_SystemTime* record) {
     opal::GuardedVoid([&] {
         if (record == nullptr) return;
-        SYSTEMTIME now;
-        ::GetSystemTime(&now);
-        now.wMilliseconds = 0;
+        const SYSTEMTIME now = opal::util::UtcNow();
         std::memcpy(record, &now, sizeof now);
     });
 }
@@ -86,15 +102,6 @@ OPAL_FUNC(int) opal_PdfTime2LocalTime(const opal_char* date, unsigned int capaci
                                       opal_bool convert) {
     return opal::Guarded(0, [&] {
         if (date == nullptr || capacity == 0 || dest == nullptr) return 0;
-        const unsigned length = static_cast<unsigned>(std::wcslen(date));
-        wxString text;  // an invalid moment gives the empty text
-        wxDateTime moment = length == 0 ? wxDateTime() : ToMoment(ReadPdfDate(date, length));
-        if (moment.IsValid()) {
-            // The reading becomes the UTC reading: moved by the local zone's
-            // full offset at that moment, summer time included.
-            if (convert != 0) moment.MakeTimezone(wxDateTime::TimeZone::Make(0), false);
-            text = moment.Format(wxDefaultDateTimeFormat, wxDateTime::Local);
-        }
-        return opal::Answer(opal::CopyToBuffer(text, dest, capacity));
+        return opal::Answer(opal::CopyToBuffer(opal::util::PdfDateText(date, convert != 0), dest, capacity));
     });
 }
