@@ -78,7 +78,8 @@ cmake)
         printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(%s REQUIRED)\n' "$request" \
             >"$work/find$n/CMakeLists.txt"
         got=0
-        configure_with_kit "$kit" "$work/find$n" "$work/find$n/build" "$(basename "$toolchain")" >"$work/find$n.log" 2>&1 && got=1
+        configure_with_kit "$kit" "$work/find$n" "$work/find$n/build" "$(basename "$toolchain")" \
+            >"$work/find$n.log" 2>&1 && got=1
         [ "$got" = "$want" ] || { echo "FAIL: find_package($request) gave $got, want $want"; exit 1; }
     done <<'CASES'
 1 OPal 1.0
