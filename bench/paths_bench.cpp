@@ -18,8 +18,7 @@
 namespace {
 
 using opalbench::CountAndReport;
-using opalbench::OpalName;
-using opalbench::PlatformName;
+using opalbench::Figure;
 
 constexpr unsigned kCap = MAX_PATH;
 
@@ -71,12 +70,6 @@ void Run(benchmark::State& state, const Inputs& inputs, Each each) {
 wchar_t g_out[kCap];
 
 void CopyIn(const wchar_t* path) { wcscpy_s(g_out, kCap, path); }
-
-struct Figure {
-    std::string name;
-    std::function<void(benchmark::State&)> opal;
-    std::function<void(benchmark::State&)> platform;
-};
 
 std::vector<Figure> Figures() {
     return {
@@ -169,13 +162,4 @@ std::vector<Figure> Figures() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    for (const Figure& f : Figures()) {
-        benchmark::RegisterBenchmark(OpalName(f.name).c_str(), f.opal);
-        benchmark::RegisterBenchmark(PlatformName(f.name).c_str(), f.platform);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return opalbench::RunFigures(Figures(), argc, argv); }
