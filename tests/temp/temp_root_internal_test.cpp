@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -23,23 +25,60 @@ namespace {
 
 using opaltest::ScratchDir;
 
-// Sets (or with nothing, removes) a variable for the test's lifetime, in
-// the runtime's copy of the environment, which wxWidgets reads, and in the
-// system's.
-class Variable {
+// TMPDIR, TMP and TEMP for the test's lifetime, each set or (with nothing)
+// removed, in the runtime's copy of the environment, which wxWidgets reads,
+// and in the system's. The runtime removes a variable given the empty value
+// (and under Wine takes a new copy at every change), so an empty one is set
+// to a placeholder first; once all are set, the system's value is emptied
+// and the placeholder's entry in the runtime's narrow copy (the one getenv
+// reads) is swapped for an empty entry, and swapped back before anything
+// changes again.
+class Environment {
 public:
-    Variable(const wchar_t* name, std::optional<std::wstring> value) : m_Name(name) {
-        if (const wchar_t* old = _wgetenv(name)) m_Old = old;
-        Put(value);
+    using Value = std::optional<std::wstring>;
+
+    Environment(const Value& tmpdir, const Value& tmp, const Value& temp) {
+        const Value values[] = {tmpdir, tmp, temp};
+        for (std::size_t i = 0; i < kCount; ++i) {
+            if (const wchar_t* old = _wgetenv(kNames[i])) m_Old[i] = old;
+            const bool empty = values[i] && values[i]->empty();
+            Put(kNames[i], empty ? Value(L"placeholder") : values[i]);
+        }
+        for (std::size_t i = 0; i < kCount; ++i)
+            if (values[i] && values[i]->empty()) MakeEmpty(i);
     }
-    ~Variable() { Put(m_Old); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
+    ~Environment() {
+        for (const Swap& swap : m_Swaps) *swap.slot = swap.placeholder;
+        for (std::size_t i = 0; i < kCount; ++i) Put(kNames[i], m_Old[i]);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
 
 private:
-    void Put(const std::optional<std::wstring>& value) { _wputenv_s(m_Name, value ? value->c_str() : L""); }
-    const wchar_t* m_Name;
-    std::optional<std::wstring> m_Old;
+    static constexpr std::size_t kCount = 3;
+    static constexpr const wchar_t* kNames[kCount] = {L"TMPDIR", L"TMP", L"TEMP"};
+
+    static void Put(const wchar_t* name, const Value& value) { _wputenv_s(name, value ? value->c_str() : L""); }
+
+    void MakeEmpty(std::size_t i) {
+        ::SetEnvironmentVariableW(kNames[i], L"");
+        m_Empty[i] = opaltest::Narrow(kNames[i]) + "=";
+        for (char** entry = _environ; *entry != nullptr; ++entry) {
+            if (_strnicmp(*entry, m_Empty[i].c_str(), m_Empty[i].size()) != 0) continue;
+            m_Swaps.push_back({entry, *entry});
+            *entry = m_Empty[i].data();
+            return;
+        }
+        throw std::runtime_error("no entry for " + m_Empty[i]);
+    }
+
+    struct Swap {
+        char** slot;
+        char* placeholder;
+    };
+    Value m_Old[kCount];
+    std::string m_Empty[kCount];
+    std::vector<Swap> m_Swaps;
 };
 
 // The unique name of the volume that holds C:\, with its final backslash;
@@ -80,13 +119,16 @@ TEST(SystemTempFolder, AgreesWithWxWidgetsForEveryEnvironment) {
         {std::wstring(L"."), none, none, "the current folder"},
         {std::wstring(L"\\\\"), none, none, "separators alone"},
         {std::wstring(L" "), none, a, "a blank"},
-        {none, std::wstring(L""), a, "an empty TMP"},
+        {std::wstring(), b, none, "an empty TMPDIR"},
+        {none, std::wstring(), a, "an empty TMP"},
+        {none, none, std::wstring(), "an empty TEMP"},
+        {std::wstring(), std::wstring(), std::wstring(), "all three empty: the system's folder"},
         {wide, none, none, "a name beyond ASCII, read through the runtime's narrow copy"},
         {volume + L"\\", none, none, "a volume's unique name with separators (a folder on Windows, none under Wine)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Variable tmpdir(L"TMPDIR", c.tmpdir), tmp(L"TMP", c.tmp), temp(L"TEMP", c.temp);
+        Environment environment(c.tmpdir, c.tmp, c.temp);
         const std::wstring wx = wxFileName::GetTempDir().ToStdWstring();
         EXPECT_EQ(wx, opal::temp::SystemTempFolder());
         wchar_t root[260] = {};
