@@ -11,8 +11,8 @@
 
 #include "base/boundary.h"
 #include "base/buffer.h"
-#include "fs/path.h"
 #include "fs/file.h"
+#include "fs/path.h"
 #include "opal/tracer.h"
 #include "temp/process_folders.h"
 #include "temp/temp_folder_cleaner.h"
