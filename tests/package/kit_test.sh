@@ -4,6 +4,9 @@
 #   kit_test.sh cmake KIT WORK TOOLCHAIN   build examples/consumer with find_package into WORK
 #   kit_test.sh pkgconfig KIT WORK         build the same programs with pkg-config alone
 #   kit_test.sh run RUNNER DIR...          run the programs built in each DIR under Wine
+#   kit_test.sh examples KIT WORK          build examples/areas with the kit's toolchain file and
+#                                          CMAKE_PREFIX_PATH alone
+#   kit_test.sh run-examples RUNNER KIT DIR  run them, the tracer's with `opal trace setup`
 #   kit_test.sh elsewhere KIT WORK         a new project configured with the kit's toolchain file
 #                                          and CMAKE_PREFIX_PATH alone, run through the kit's runner
 set -eu
@@ -86,6 +89,40 @@ pkgconfig)
     make -s -C "$examples/consumer-pkgconfig" PKG_CONFIG_LIBDIR="$kit/lib/pkgconfig" OUT="$work/build" \
         >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
     ;;
+examples)
+    kit=$2 work=$3
+    rm -rf "$work"
+    cmake -S "$examples/areas" -B "$work" -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/mingw-i686.cmake" \
+        -DCMAKE_PREFIX_PATH="$kit" >"$work.configure.log" 2>&1 || { cat "$work.configure.log"; exit 1; }
+    cmake --build "$work" >"$work.build.log" 2>&1 || { cat "$work.build.log"; exit 1; }
+    ;;
+run-examples)
+    runner=$2 kit=$3 dir=$4
+    # Outputs of this prefix's run: the other prefix runs the same programs.
+    logs=$(mktemp -d "$dir/run.XXXXXX")
+    # Each program checks its own answers and ends with "NAME: ok".
+    for name in paths files temp text locations resources; do
+        "$runner" "$dir/example_$name.exe" >"$logs/$name.out" 2>&1
+        status=$?
+        tr -d '\r' <"$logs/$name.out" | grep -qx "$name: ok" && [ "$status" -eq 0 ] \
+            || { echo "FAIL: example_$name.exe (status $status):"; cat "$logs/$name.out"; exit 1; }
+    done
+    # The tracer inside an executable, switched on with the kit's tool: its
+    # records reach the log named there.
+    log="Z:$(printf '%s' "$logs/tracing.log" | tr / '\\')"
+    "$runner" "$kit/bin/opal.exe" trace setup example_tracing "$log" || { echo "FAIL: opal trace setup"; exit 1; }
+    "$runner" "$dir/example_tracing.exe" >"$logs/tracing.out" 2>&1
+    status=$?
+    "$runner" "$kit/bin/opal.exe" trace setup example_tracing --off
+    tr -d '\r' <"$logs/tracing.out" | grep -qx "tracing: ok" && [ "$status" -eq 0 ] \
+        || { echo "FAIL: example_tracing.exe (status $status):"; cat "$logs/tracing.out"; exit 1; }
+    for record in '< render page 3 >' '</render page 3  duration=[0-9]* ms>' \
+                  '\[ \*\*\* layout  duration=[0-9]* ms \*\*\* \]' 'example report: written'; do
+        tr -d '\r' <"$logs/tracing.log" | grep -q -e "$record" \
+            || { echo "FAIL: the tracer's log has no /$record/:"; cat "$logs/tracing.log"; exit 1; }
+    done
+    rm -rf "$logs"
+    ;;
 elsewhere)
     kit=$2 work=$3
     rm -rf "$work"; mkdir -p "$work/src"
@@ -142,6 +179,6 @@ run)
     for dir in "$@"; do run_consumers "$runner" "$dir"; done
     ;;
 *)
-    echo "usage: kit_test.sh install|cmake|pkgconfig|elsewhere|run ..." >&2; exit 2 ;;
+    echo "usage: kit_test.sh install|cmake|pkgconfig|examples|run-examples|elsewhere|run ..." >&2; exit 2 ;;
 esac
 echo "kit $1: ok"
