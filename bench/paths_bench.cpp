@@ -72,6 +72,19 @@ wchar_t g_out[kCap];
 
 void CopyIn(const wchar_t* path) { wcscpy_s(g_out, kCap, path); }
 
+// Names the full path makes absolute against the current directory (set
+// to the Windows folder below): relative ones and ones from the current
+// drive's root. None names a file with a short name or a shortcut.
+const std::vector<const wchar_t*> kRelativeNames = {
+    L"report.pdf",       L"docs\\report.pdf", L"a\\b\\c\\d.txt", L"\\report.pdf",
+    L"\\docs\\a.b.c", L"Program Files",    L"sub/notes.txt",   L"\\x\\y\\z",
+};
+const std::vector<const wchar_t*> kDottedPath = {L"docs\\..\\sub\\.\\deeper\\..\\report.pdf"};
+const std::vector<const wchar_t*> kRelativePath = {L"system32\\drivers\\etc\\hosts"};
+
+// The system's own call alone on the same names.
+void SystemFullPath(const wchar_t* path) { benchmark::DoNotOptimize(GetFullPathNameW(path, kCap, g_out, nullptr)); }
+
 struct Figure {
     std::string name;
     std::function<void(benchmark::State&)> opal;
@@ -167,10 +180,38 @@ std::vector<Figure> Figures() {
     };
 }
 
+// The full path of names the system's call makes full, beside that call.
+std::vector<Figure> FullPathFigures() {
+    std::vector<Figure> figures;
+    const struct {
+        const char* name;
+        const std::vector<const wchar_t*>* inputs;
+    } sets[] = {
+        {"opal_Path_GetFullPath, relative names (8 inputs)", &kRelativeNames},
+        {"opal_Path_GetFullPath, a path with .. (1 input)", &kDottedPath},
+        {"opal_Path_GetFullPath, a relative path (1 input)", &kRelativePath},
+    };
+    for (const auto& set : sets) {
+        const auto* inputs = set.inputs;
+        figures.push_back({set.name,
+                           [inputs](auto& s) {
+                               Run(s, *inputs, [](auto p) { benchmark::DoNotOptimize(opal_Path_GetFullPath(p, kCap, g_out)); });
+                           },
+                           [inputs](auto& s) { Run(s, *inputs, SystemFullPath); }});
+    }
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const Figure& f : Figures()) {
+    // The full path's names are made absolute against the Windows folder:
+    // on a drive, with no short name in it.
+    wchar_t windows[kCap];
+    if (GetWindowsDirectoryW(windows, kCap) != 0) SetCurrentDirectoryW(windows);
+    std::vector<Figure> figures = Figures();
+    for (Figure& f : FullPathFigures()) figures.push_back(std::move(f));
+    for (const Figure& f : figures) {
         benchmark::RegisterBenchmark(OpalName(f.name).c_str(), f.opal);
         benchmark::RegisterBenchmark(PlatformName(f.name).c_str(), f.platform);
     }

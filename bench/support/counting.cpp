@@ -131,6 +131,9 @@ const std::vector<Function>& CountedFunctions() {
         OPAL_COUNTED(53, "rpcrt4.dll", UuidToStringA),
         OPAL_COUNTED(54, "rpcrt4.dll", RpcStringFreeW),
         OPAL_COUNTED(55, "rpcrt4.dll", RpcStringFreeA),
+        OPAL_COUNTED(56, "kernel32.dll", SetErrorMode),
+        OPAL_COUNTED(57, "kernel32.dll", GetErrorMode),
+        OPAL_COUNTED(58, "kernel32.dll", LoadLibraryA),
     };
     return functions;
 }

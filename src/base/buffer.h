@@ -12,14 +12,20 @@ namespace opal {
 
 // Moves `count` characters from `from` to `to`; the ranges may overlap (an
 // input that shares the caller's buffer). A plain forward copy where that
-// is safe, which beats the runtime's call for the short texts of paths.
+// is safe, which beats the runtime's call for the shortest texts of paths;
+// from a whole directory's length on, the runtime's block copy of ranges
+// apart is faster.
 inline void MoveText(wchar_t* to, const wchar_t* from, std::size_t count) {
+    constexpr std::size_t kBlockCopyFrom = 16;
     const auto source = reinterpret_cast<std::uintptr_t>(from);
     const auto target = reinterpret_cast<std::uintptr_t>(to);
-    if (source >= target || source + count * sizeof(wchar_t) <= target) {
+    const std::size_t bytes = count * sizeof(wchar_t);
+    if (count >= kBlockCopyFrom && (source + bytes <= target || target + bytes <= source)) {
+        std::memcpy(to, from, bytes);
+    } else if (source >= target || source + bytes <= target) {
         for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
     } else {
-        std::memmove(to, from, count * sizeof(wchar_t));
+        std::memmove(to, from, bytes);
     }
 }
 

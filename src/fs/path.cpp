@@ -376,6 +376,9 @@ bool SameNoCase(std::wstring_view a, std::wstring_view b) {
 // A last component the system takes for a device (CON, NUL, COM1, LPT1,
 // also with an extension or trailing spaces) becomes \\\\.\\NAME there.
 bool MayNameDevice(std::wstring_view name) {
+    // Each device begins with one of five letters.
+    const wchar_t first = name.empty() ? L'\0' : wchar_t(name[0] | 0x20);
+    if (first != L'c' && first != L'p' && first != L'a' && first != L'n' && first != L'l') return false;
     std::wstring_view stem = name.substr(0, std::min(name.find(L'.'), name.size()));
     while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
     if (stem.size() < 3 || stem.size() > 7) return false;
@@ -404,6 +407,7 @@ struct PathClass {
     Plain plain = Plain::No;
     std::wstring_view text;
     bool hasTilde = false;
+    bool hasVariableSign = false;  // a % or a $: the variables are expanded first
 };
 
 // The first character from `at` that may matter to the classifier: one up
@@ -446,7 +450,7 @@ PathClass ClassifyPath(const wchar_t* path) {
         changes = path[0] == L'/';
     }
     bool systemRewrites = false;  // a name the system's call would strip
-    bool tilde = false;
+    bool tilde = false, variable = false;
     int components = 0;
     std::wstring_view last;
     std::size_t i = start;
@@ -458,6 +462,7 @@ PathClass ClassifyPath(const wchar_t* path) {
             if (c != L'\\') continue;  // also '^' and '|'
         } else if (c != L'/' && c != L'\0') {
             if (c < 32 || c == L':') return result;
+            if (c == L'%' || c == L'$') variable = true;
             continue;
         }
         // The end of a component; a separator that ends the path ends none.
@@ -486,6 +491,7 @@ PathClass ClassifyPath(const wchar_t* path) {
     if (network && components < 2) return result;
     result.text = std::wstring_view(path, i);
     result.hasTilde = tilde;
+    result.hasVariableSign = variable;
     // Nothing to rewrite: the names stay as they are, whatever they are.
     if (qualified && !changes) {
         result.plain = Plain::AlreadyFull;
@@ -495,9 +501,28 @@ PathClass ClassifyPath(const wchar_t* path) {
     return result;
 }
 
+// Whether the system's full form `made` of a plain path looks as wxWidgets
+// would make it: on a drive, or a network path for a network path (not so
+// where the current directory is on a network share).
+bool HasWxShape(const wchar_t* path, std::wstring_view made) {
+    const bool network = IsSeparator(path[0]) && IsSeparator(path[1]);
+    return network ? made.size() >= 2 && made[0] == L'\\' && made[1] == L'\\'
+                   : made.size() >= 3 && IsAsciiLetter(made[0]) && made[1] == L':' && made[2] == L'\\';
+}
+
 // The system's full form of a plain path; false where it does not look as
 // wxWidgets would make it (the current directory on a network share).
-bool SystemFullPath(const wchar_t* path, PathText& full) {
+bool SystemFullPath(std::wstring_view text, PathText& full) {
+    const wchar_t* path = text.data();  // terminated
+    // A single forward slash first is the current drive's root, as on
+    // Windows, but Wine's call takes such a path for a Unix one (Z:\a for
+    // /a): it is handed a backslash in the slash's place.
+    std::wstring fromRoot;
+    if (path[0] == L'/' && !IsSeparator(path[1])) {
+        fromRoot.assign(text);
+        fromRoot[0] = L'\\';
+        path = fromRoot.c_str();
+    }
     DWORD length = ::GetFullPathNameW(path, DWORD(full.Capacity()), full.Reserve(0), nullptr);
     if (length >= full.Capacity()) {
         const DWORD needed = length;
@@ -506,10 +531,7 @@ bool SystemFullPath(const wchar_t* path, PathText& full) {
     }
     if (length == 0) return false;
     full.SetSize(length);
-    const std::wstring_view text = full.View();
-    const bool network = IsSeparator(path[0]) && IsSeparator(path[1]);
-    return network ? text.size() >= 2 && text[0] == L'\\' && text[1] == L'\\'
-                   : text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == L':' && text[2] == L'\\';
+    return HasWxShape(path, full.View());
 }
 
 // The long-name step where the system can take the path; false where
@@ -533,7 +555,7 @@ bool MadeFullPlainly(const wchar_t* path, PathText& storage, std::wstring_view& 
         case Plain::No:
             return false;
         case Plain::System:
-            if (!SystemFullPath(path, storage)) return false;
+            if (!SystemFullPath(kind.text, storage)) return false;
             full = storage.View();
             // The current directory it was made full against may hold one.
             mayHoldShortName = MayHoldShortName(full);
@@ -712,6 +734,26 @@ bool IsFullyQualified(const wchar_t* path) {
 }
 
 bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, wchar_t* dest) {
+    // The common case, a plain path relative to the current directory or
+    // its drive's root: the system makes it full straight into the
+    // caller's buffer, which then needs no copy. Where the buffer is an
+    // input, or too small, or the answer needs more (long names, the
+    // wxWidgets way), it is made as below and written over that.
+    if (dest != nullptr && path != nullptr) {
+        const PathClass kind = ClassifyPath(path);
+        if (kind.plain == Plain::System && !kind.hasVariableSign && path[0] != L'/' &&
+            !LiesIn(kind.text, dest, capacity) && !(shortcuts == Shortcuts::Resolve && IsShortcutName(kind.text))) {
+            const DWORD length = ::GetFullPathNameW(path, capacity, dest, nullptr);
+            if (length != 0 && length < capacity && HasWxShape(path, std::wstring_view(dest, length))) {
+                const std::wstring_view made(dest, length);
+                if (!MayHoldShortName(made)) return true;
+                PathText storage;
+                storage.Assign(made);
+                std::wstring_view full = storage.View();
+                if (PutLongNames(full, storage)) return CopyToBuffer(full, dest, capacity);
+            }
+        }
+    }
     PathText storage;
     return CopyToBuffer(MakeFull(path, shortcuts, storage), dest, capacity);
 }

@@ -1,81 +1,104 @@
 // Loading of libraries by name or path: a name without an extension gets
 // ".dll", a rooted path has its own dependencies searched beside it first,
-// and the system's critical-error message boxes are switched off.
+// and the system's critical-error message boxes are switched off. Every
+// name is built in a scratch path of 260 characters: one that does not fit
+// is refused before anything is loaded or changed.
 
 #include <windows.h>
 
 #include <cstdio>
-#include <string>
+#include <string_view>
 
 #include "base/boundary.h"
-#include "base/buffer.h"
 #include "base/text.h"
 #include "fs/path.h"
 #include "locations/support_directories.h"
 #include "opal/encoding.h"
 #include "opal/opal.h"
 
-using opal::CopyIfFits;
-using opal::Guarded;
-using opal::fs::kScratchPathCapacity;
-using opal::locations::ScratchPath;
-
+namespace opal::locations {
 namespace {
+
+using fs::kScratchPathCapacity;
+
+constexpr std::wstring_view kSuffix = L".dll";
+
+// Both loading rules leave the process's error mode at SEM_FAILCRITICALERRORS
+// alone, replacing whatever mode was in force; it stays so for the process.
+// The mode is changed only when it is not that already.
+void FailCriticalErrors() {
+    if (::GetErrorMode() != SEM_FAILCRITICALERRORS) ::SetErrorMode(SEM_FAILCRITICALERRORS);
+}
+
+// Writes the pieces of a path into a scratch path, terminated; false when
+// they do not fit.
+bool Write(const fs::PathPieces& pieces, ScratchPath& path, std::size_t& length) {
+    if (pieces.Size() >= kScratchPathCapacity) return false;
+    length = pieces.first.copy(path.data(), pieces.first.size());
+    length += pieces.second.copy(path.data() + length, pieces.second.size());
+    length += pieces.third.copy(path.data() + length, pieces.third.size());
+    path[length] = L'\0';
+    return true;
+}
+
+// The name in a scratch path, with ".dll" where it has no extension (only
+// its presence counts: "codec.old" and "pdfcore." keep their names, "pdfcore"
+// and ".hidden" get the suffix); a rooted one loaded with the altered
+// search path.
+HMODULE Load(std::wstring_view name) {
+    ScratchPath path;
+    std::size_t length = 0;
+    const std::wstring_view suffix = fs::GetExtension(name).empty() ? kSuffix : std::wstring_view();
+    if (!Write({name, suffix}, path, length)) return nullptr;
+    FailCriticalErrors();
+    if (fs::IsRooted(std::wstring_view(path.data(), length)))
+        return ::LoadLibraryExW(path.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return ::LoadLibraryW(path.data());
+}
+
+// A relative name (the empty one too) is placed in the support directory;
+// with none, or one too long for a scratch path, it stays as it is.
+HMODULE LoadSupport(std::wstring_view name) {
+    if (!fs::FitsScratchPath(name)) return nullptr;
+    ScratchPath support;
+    if (fs::IsRooted(name) ||
+        !SupportDirectorySettings::Instance().Read(Directory::Support, support.data(), kScratchPathCapacity) ||
+        support[0] == L'\0')
+        return Load(name);
+    ScratchPath joined;
+    std::size_t length = 0;
+    if (!Write(fs::CombinePieces(support.data(), name), joined, length)) return nullptr;
+    return Load(std::wstring_view(joined.data(), length));
+}
 
 void* RefuseMissingName() {
     std::perror("LoadLibrary called without a filename!");
     return nullptr;
 }
 
-// Only the presence of an extension counts: "codec.old" and "pdfcore." keep
-// their names, "pdfcore" and ".hidden" get the suffix.
-bool HasExtension(const wchar_t* name) {
-    ScratchPath extension{};
-    opal_Path_GetExtension(name, kScratchPathCapacity, extension.data());
-    return extension[0] != L'\0';
-}
-
 }  // namespace
+}  // namespace opal::locations
+
+using namespace opal::locations;
 
 OPAL_FUNC(void*) opal_LoadLibraryW(const opal_char* name) {
-    return Guarded<void*>(nullptr, [&]() -> void* {
+    return opal::Guarded<void*>(nullptr, [&]() -> void* {
         if (name == nullptr) return RefuseMissingName();
-        // The name and its suffix must fit a scratch path; a longer one is
-        // refused before anything is loaded or changed.
-        std::wstring path(name);
-        if (path.size() >= kScratchPathCapacity) return nullptr;
-        if (!HasExtension(path.c_str())) path += L".dll";
-        if (path.size() >= kScratchPathCapacity) return nullptr;
-        // Replaces the whole mode and stays in force for the process.
-        ::SetErrorMode(SEM_FAILCRITICALERRORS);
-        if (opal_Path_IsRooted(path.c_str()) == 1)
-            return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        return ::LoadLibraryW(path.c_str());
+        return Load(name);
     });
 }
 
 OPAL_FUNC(void*) opal_LoadLibraryA(const char* name) {
-    return Guarded<void*>(nullptr, [&]() -> void* {
+    return opal::Guarded<void*>(nullptr, [&]() -> void* {
         if (name == nullptr) return RefuseMissingName();
         // The narrow name is in the active ANSI code page.
-        const std::wstring wide = orvex::pal::ToUCS2(name, opal::text::kActiveCodePage);
-        return opal_LoadLibraryW(wide.c_str());
+        return Load(orvex::pal::ToUCS2(name, opal::text::kActiveCodePage));
     });
 }
 
 OPAL_FUNC(void*) opal_LoadSupportLibrary(const opal_char* name) {
-    return Guarded<void*>(nullptr, [&]() -> void* {
+    return opal::Guarded<void*>(nullptr, [&]() -> void* {
         if (name == nullptr) return RefuseMissingName();
-        ScratchPath path{};
-        if (!CopyIfFits(name, path.data(), kScratchPathCapacity)) return nullptr;
-        if (opal_Path_IsRooted(name) != 1) {
-            // A relative name (the empty one too) is placed in the support
-            // directory; with none, it stays as it is.
-            const std::wstring support = opal::locations::SupportDirectorySettings::Instance().GetSupportDirectory();
-            if (!support.empty() && support.size() < kScratchPathCapacity &&
-                opal_Path_Combine(support.c_str(), name, kScratchPathCapacity, path.data()) != 1)
-                return nullptr;
-        }
-        return opal_LoadLibraryW(path.data());
+        return LoadSupport(name);
     });
 }

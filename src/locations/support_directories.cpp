@@ -1,20 +1,20 @@
 // Support directories: the settings object and the nine flat functions that
-// read and change it. Every default is derived in scratch paths of 260
-// characters by the flat path operations, so a default that does not fit
-// one is empty rather than cut short.
+// read and change it. The defaults are derived with the path core; each
+// step of a default must fit a scratch path of 260 characters, so a default
+// that does not fit one is empty rather than cut short.
 
 #include "locations/support_directories.h"
 
 #include <windows.h>
 
 #include <memory>
-#include <vector>
 
 #include "base/boundary.h"
+#include "base/buffer.h"
+#include "base/module.h"
 #include "base/process.h"
 #include "base/text.h"
-#include "base/wx_text.h"
-#include "base/module.h"
+#include "fs/file.h"
 #include "fs/path.h"
 #include "locations/support_holder.h"
 #include "opal/opal.h"
@@ -23,200 +23,150 @@ using opal::Answer;
 using opal::CopyIfFits;
 using opal::CopyToBuffer;
 using opal::Guarded;
+using opal::fs::FitsScratchPath;
 using opal::fs::kScratchPathCapacity;
 
 namespace opal::locations {
 namespace {
 
 // Creation of the process's object happens once, whichever thread comes first.
-std::mutex g_creation;
+SRWLOCK g_Creation = SRWLOCK_INIT;
 
-void Destroy(SupportDirectorySettings* settings) { delete settings; }
+constexpr std::size_t Index(Directory which) { return static_cast<std::size_t>(which); }
 
-// The stored form of a directory: exactly the text given, less one final
-// backslash.
-wxString Stored(const wxString& path) { return fs::TrimTrailingBackslash(path.ToStdWstring()); }
-
-// The support directory joined with "Resources" and normalised, as the
-// colour-profile default and the base of the CMap default. False when a
-// step does not fit the scratch path (a support directory of 260
-// characters or more, or a longer intermediate path).
-bool ResourcesBelow(const wxString& support, ScratchPath& scratch) {
-    scratch.fill(L'\0');
-    return CopyIfFits(support.ToStdWstring(), scratch.data(), kScratchPathCapacity) &&
-           opal_Path_Combine(scratch.data(), L"Resources", kScratchPathCapacity, scratch.data()) == 1 &&
-           opal_Path_GetFullPath(scratch.data(), kScratchPathCapacity, scratch.data()) == 1;
+// The default of the CMap or colour-profile directory below a support
+// directory: joined with "Resources" and normalised, and for CMap then
+// joined with "CMap". Empty when the support directory or a step's result
+// does not fit a scratch path.
+std::wstring DefaultBelow(std::wstring_view support, Directory which) {
+    if (!FitsScratchPath(support)) return {};
+    const fs::PathPieces joined = fs::CombinePieces(support, L"Resources");
+    if (joined.Size() >= kScratchPathCapacity) return {};
+    std::wstring resources = fs::FullPath(joined.String());
+    if (!FitsScratchPath(resources)) return {};
+    if (which == Directory::ColorProfile) return resources;
+    const fs::PathPieces cmap = fs::CombinePieces(resources, L"CMap");
+    if (cmap.Size() >= kScratchPathCapacity) return {};
+    return cmap.String();
 }
 
 }  // namespace
 
 SupportDirectorySettings& SupportDirectorySettings::Instance() {
-    std::lock_guard<std::mutex> lock(g_creation);
     SupportSettingsHolder& holder = SupportSettings();
-    if (holder.Get() == nullptr) {
-        std::unique_ptr<SupportDirectorySettings> created(new SupportDirectorySettings);
-        created->InitSupportDirectory();
-        holder.Set(created.release(), &Destroy);
-    }
+    if (SupportDirectorySettings* settings = holder.Get()) return *settings;
+    ExclusiveLock lock(g_Creation);
+    if (holder.Get() == nullptr) holder.Set(std::unique_ptr<SupportDirectorySettings>(new SupportDirectorySettings));
     return *holder.Get();
 }
 
-void SupportDirectorySettings::InitSupportDirectory() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_Initialised) return;
-    // A failed search is never repeated.
-    m_Initialised = true;
+SupportDirectorySettings::SupportDirectorySettings() {
     // The library's own file, never the executable. The system shortens a
     // name of 260 characters or more to fit a scratch path, which would name
     // a wrong folder: such a name leaves the support directory empty.
-    const std::wstring module = process::ModuleFileName(opal::ModuleHandle());
-    ScratchPath scratch{};
-    if (module.empty() || !CopyIfFits(module, scratch.data(), kScratchPathCapacity)) return;
-    if (opal_Path_GetDirectoryName(scratch.data(), kScratchPathCapacity, scratch.data()) != 1) return;
-    m_SupportDirectory = scratch.data();
+    const std::wstring module = process::ModuleFileName(ModuleHandle());
+    if (module.empty() || !FitsScratchPath(module)) return;
+    m_Directories[Index(Directory::Support)] = fs::GetDirectoryName(module);
 }
 
-std::wstring SupportDirectorySettings::GetSupportDirectory() const {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_SupportDirectory.ToStdWstring();
+void SupportDirectorySettings::Set(Directory which, std::wstring_view path) {
+    std::wstring stored = fs::TrimTrailingBackslash(std::wstring(path));
+    {
+        ExclusiveLock lock(m_Lock);
+        m_Directories[Index(which)].swap(stored);
+    }
+    // The old text is freed here, outside the lock.
 }
 
-void SupportDirectorySettings::SetSupportDirectory(const wxString& path) {
-    const wxString stored = Stored(path);
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_SupportDirectory = stored;
+std::wstring SupportDirectorySettings::Stored(Directory which) const {
+    SharedLock lock(m_Lock);
+    return m_Directories[Index(which)];
 }
 
-std::wstring SupportDirectorySettings::GetCMapDirectory() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (!m_CMapDirectory.empty()) return m_CMapDirectory.ToStdWstring();
-    ScratchPath scratch;
-    if (!ResourcesBelow(m_SupportDirectory, scratch) ||
-        opal_Path_Combine(scratch.data(), L"CMap", kScratchPathCapacity, scratch.data()) != 1)
-        return m_CMapDirectory.ToStdWstring();
-    m_DefaultCMapDirectory = scratch.data();
-    return m_DefaultCMapDirectory.ToStdWstring();
+bool SupportDirectorySettings::Read(Directory which, wchar_t* dest, unsigned capacity) const {
+    ScratchPath support;
+    std::size_t supportLength = 0;
+    {
+        SharedLock lock(m_Lock);
+        const std::wstring& stored = m_Directories[Index(which)];
+        const bool hasDefault = which == Directory::CMap || which == Directory::ColorProfile;
+        if (!stored.empty() || !hasDefault) return CopyIfFits(stored, dest, capacity);
+        // The default is computed outside the lock, from a copy of the
+        // support directory; one that does not fit a scratch path has none.
+        const std::wstring& current = m_Directories[Index(Directory::Support)];
+        if (!FitsScratchPath(current)) return CopyIfFits(std::wstring_view(), dest, capacity);
+        supportLength = current.copy(support.data(), current.size());
+    }
+    return CopyIfFits(DefaultBelow(std::wstring_view(support.data(), supportLength), which), dest, capacity);
 }
 
-void SupportDirectorySettings::SetCMapDirectory(const wxString& path) {
-    const wxString stored = Stored(path);
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_CMapDirectory = stored;
-}
-
-std::wstring SupportDirectorySettings::GetColorProfileDirectory() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (!m_ColorProfileDirectory.empty()) return m_ColorProfileDirectory.ToStdWstring();
-    ScratchPath scratch;
-    if (!ResourcesBelow(m_SupportDirectory, scratch)) return m_ColorProfileDirectory.ToStdWstring();
-    m_DefaultColorProfileDirectory = scratch.data();
-    return m_DefaultColorProfileDirectory.ToStdWstring();
-}
-
-void SupportDirectorySettings::SetColorProfileDirectory(const wxString& path) {
-    const wxString stored = Stored(path);
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_ColorProfileDirectory = stored;
-}
-
-std::wstring SupportDirectorySettings::GetFontDirectory() const {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_FontDirectory.ToStdWstring();
-}
-
-void SupportDirectorySettings::SetFontDirectory(const wxString& path) {
-    const wxString stored = Stored(path);
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_FontDirectory = stored;
+bool SupportDirectorySettings::ReadResources(wchar_t* dest, unsigned capacity) const {
+    const std::wstring support = Stored(Directory::Support);
+    if (dest == nullptr || support.size() >= capacity) return false;
+    return CopyToBuffer(fs::FullPath(fs::Combine(support, L"Resources")), dest, capacity);
 }
 
 }  // namespace opal::locations
 
+using opal::locations::Directory;
 using opal::locations::SupportDirectorySettings;
 
 namespace {
 
-SupportDirectorySettings& Settings() { return SupportDirectorySettings::Instance(); }
+const SupportDirectorySettings& Settings() { return SupportDirectorySettings::Instance(); }
 
-// The narrow support directory is meant to be 7-bit ASCII: each byte
-// becomes the 16-bit character of the same value, no code page applied.
-wxString FromBytes(const char* text) {
-    return opal::text::WidenBytes(text);
+int Get(Directory which, opal_char* dest, unsigned capacity) {
+    return Guarded(0, [&] { return Answer(dest != nullptr && Settings().Read(which, dest, capacity)); });
+}
+
+int Set(Directory which, const opal_char* path) {
+    return Guarded(0, [&] {
+        if (path == nullptr) return 0;
+        SupportDirectorySettings::Instance().Set(which, path);
+        return 1;
+    });
 }
 
 }  // namespace
 
 OPAL_FUNC(int) opal_Directory_GetSupportDirectory(opal_char* dest, unsigned int capacity) {
-    return Guarded(0, [&] {
-        if (dest == nullptr) return 0;
-        return Answer(CopyIfFits(Settings().GetSupportDirectory(), dest, capacity));
-    });
+    return Get(Directory::Support, dest, capacity);
 }
 
 OPAL_FUNC(int) opal_Directory_GetSupportResourcesDirectory(opal_char* dest, unsigned int capacity) {
-    return Guarded(0, [&] {
-        if (dest == nullptr) return 0;
-        const std::wstring support = Settings().GetSupportDirectory();
-        if (support.size() >= capacity) return 0;
-        // Built whole before the copy: a result that does not fit leaves the
-        // empty text and 0, never a path of another folder.
-        std::vector<wchar_t> joined(support.size() + sizeof "\\Resources", L'\0');
-        opal_Path_Combine(support.c_str(), L"Resources", static_cast<unsigned>(joined.size()), joined.data());
-        return Answer(CopyToBuffer(opal::fs::FullPath(joined.data()), dest, capacity));
-    });
+    return Guarded(0, [&] { return Answer(Settings().ReadResources(dest, capacity)); });
 }
 
 OPAL_FUNC(int) opal_Directory_GetCMapDirectory(opal_char* dest, unsigned int capacity) {
     return Guarded(0, [&] {
-        // The default is computed even when the buffer turns out to be null.
-        const std::wstring cmap = Settings().GetCMapDirectory();
-        if (!CopyIfFits(cmap, dest, capacity)) return 0;
-        return opal_Directory_Exists(dest);
+        // The answer says whether the directory exists; the path is written either way.
+        return Answer(dest != nullptr && Settings().Read(Directory::CMap, dest, capacity) &&
+                      opal::fs::DirectoryExists(dest));
     });
 }
 
 OPAL_FUNC(int) opal_Directory_GetColorProfileDirectory(opal_char* dest, unsigned int capacity) {
-    return Guarded(0, [&] {
-        if (dest == nullptr) return 0;
-        return Answer(CopyIfFits(Settings().GetColorProfileDirectory(), dest, capacity));
-    });
+    return Get(Directory::ColorProfile, dest, capacity);
 }
 
 OPAL_FUNC(int) opal_Directory_GetFontDirectory(opal_char* dest, unsigned int capacity) {
-    return Guarded(0, [&] {
-        if (dest == nullptr) return 0;
-        return Answer(CopyIfFits(Settings().GetFontDirectory(), dest, capacity));
-    });
+    return Get(Directory::Font, dest, capacity);
 }
 
 OPAL_FUNC(int) opal_Directory_SetSupportDirectory(const char* path) {
     return Guarded(0, [&] {
         if (path == nullptr) return 0;
-        Settings().SetSupportDirectory(FromBytes(path));
+        // The narrow support directory is meant to be 7-bit ASCII: each byte
+        // becomes the 16-bit character of the same value, no code page applied.
+        SupportDirectorySettings::Instance().Set(Directory::Support, opal::text::WidenBytes(path));
         return 1;
     });
 }
 
-OPAL_FUNC(int) opal_Directory_SetCMapDirectory(const opal_char* path) {
-    return Guarded(0, [&] {
-        if (path == nullptr) return 0;
-        Settings().SetCMapDirectory(path);
-        return 1;
-    });
-}
+OPAL_FUNC(int) opal_Directory_SetCMapDirectory(const opal_char* path) { return Set(Directory::CMap, path); }
 
 OPAL_FUNC(int) opal_Directory_SetColorProfileDirectory(const opal_char* path) {
-    return Guarded(0, [&] {
-        if (path == nullptr) return 0;
-        Settings().SetColorProfileDirectory(path);
-        return 1;
-    });
+    return Set(Directory::ColorProfile, path);
 }
 
-OPAL_FUNC(int) opal_Directory_SetFontDirectory(const opal_char* path) {
-    return Guarded(0, [&] {
-        if (path == nullptr) return 0;
-        Settings().SetFontDirectory(path);
-        return 1;
-    });
-}
+OPAL_FUNC(int) opal_Directory_SetFontDirectory(const opal_char* path) { return Set(Directory::Font, path); }

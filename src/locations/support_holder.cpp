@@ -1,28 +1,15 @@
 #include "locations/support_holder.h"
 
+#include "locations/support_directories.h"
+
 namespace opal::locations {
 
-void SupportSettingsHolder::SetUp() {
-    m_Settings = nullptr;
-    m_Destroy = nullptr;
-}
+void SupportSettingsHolder::SetUp() { m_Settings.store(nullptr, std::memory_order_release); }
 
-void SupportSettingsHolder::Release() {
-    if (m_Settings != nullptr && m_Destroy != nullptr) m_Destroy(m_Settings);
-    SetUp();
-}
+void SupportSettingsHolder::Release() { delete m_Settings.exchange(nullptr, std::memory_order_acq_rel); }
 
-void SupportSettingsHolder::Set(locations::SupportDirectorySettings* settings, Destroy destroy) {
-    Release();
-    m_Settings = settings;
-    m_Destroy = destroy;
-}
-
-SupportSettingsHolder& SupportSettings() {
-    // Constant-initialised (trivial members), so usable before and after the
-    // module's dynamic initialisation and teardown.
-    static SupportSettingsHolder holder;
-    return holder;
+void SupportSettingsHolder::Set(std::unique_ptr<SupportDirectorySettings> settings) {
+    delete m_Settings.exchange(settings.release(), std::memory_order_acq_rel);
 }
 
 }  // namespace opal::locations

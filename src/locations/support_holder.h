@@ -4,29 +4,35 @@
 // object when one was made.
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 namespace opal::locations {
 
 class SupportDirectorySettings;
 
 class SupportSettingsHolder {
 public:
-    using Destroy = void (*)(SupportDirectorySettings*);
-
     // Load: the slot starts empty.
     void SetUp();
     // Unload: destroys the object, if any, and empties the slot.
     void Release();
 
-    SupportDirectorySettings* Get() const { return m_Settings; }
-    // Hands the object over together with the function that destroys it, so
-    // that the holder needs no knowledge of its type.
-    void Set(SupportDirectorySettings* settings, Destroy destroy);
+    // The object once it is complete: a reader on another thread sees it
+    // only after everything its creator stored in it.
+    SupportDirectorySettings* Get() const { return m_Settings.load(std::memory_order_acquire); }
+    // Takes the object over, destroying any earlier one.
+    void Set(std::unique_ptr<SupportDirectorySettings> settings);
 
 private:
-    SupportDirectorySettings* m_Settings = nullptr;
-    Destroy m_Destroy = nullptr;
+    std::atomic<SupportDirectorySettings*> m_Settings{nullptr};
 };
 
-SupportSettingsHolder& SupportSettings();
+inline SupportSettingsHolder& SupportSettings() {
+    // Constant-initialised (one atomic pointer), so usable before and after
+    // the module's dynamic initialisation and teardown.
+    static SupportSettingsHolder holder;
+    return holder;
+}
 
 }  // namespace opal::locations

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::wstring_view kStem = kProcessFolderStem;
 
-// The last component without its extension; a leading dot does not start
-// an extension (".profile" is a name).
-std::wstring_view NameWithoutExtension(std::wstring_view path) { return SplitName(path).name; }
-
 // Walks every folder below `directory`, a folder before those inside it.
 // The folders of running processes are listed too, and a listing must not
 // keep them from deleting their folders: each folder is open only while its
@@ -107,12 +103,12 @@ bool IsProcessRunning(std::uint32_t processId) {
 }
 
 bool IsProcessFolderName(std::wstring_view folderPath) {
-    return NameWithoutExtension(folderPath).substr(0, kStem.size()) == kStem;
+    return SplitName(folderPath).name.substr(0, kStem.size()) == kStem;
 }
 
 std::optional<std::uint32_t> ProcessIdOf(std::wstring_view folderPath, IdRange range) {
     if (!IsProcessFolderName(folderPath)) return std::nullopt;
-    std::wstring rest(NameWithoutExtension(folderPath));
+    std::wstring rest(SplitName(folderPath).name);
     for (std::size_t at = rest.find(kStem); at != std::wstring::npos; at = rest.find(kStem, at))
         rest.erase(at, kStem.size());
     if (rest.empty()) return std::nullopt;

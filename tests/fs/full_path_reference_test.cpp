@@ -1,9 +1,9 @@
-// The full path against the wxWidgets normalisation it used to be (every step
-// but case folding), over a seeded random set of paths on a real tree: on a
-// drive, from the root, relative, on a network share, with dots, doubled and
-// forward separators, short names, missing parts, variables, device names and
-// names ending in dots or spaces. Linked from the library's objects, which
-// carry wxWidgets.
+// The full path against wxWidgets' normalisation (every step but case
+// folding), which defines its answers, over a seeded random set of paths on
+// a real tree: on a drive, from the root, relative, on a network share, with
+// dots, doubled and forward separators, short names, missing parts,
+// variables, device names and names ending in dots or spaces. Linked from
+// the library's objects, which carry wxWidgets.
 
 #include <windows.h>
 
@@ -24,12 +24,12 @@
 
 namespace {
 
-// What opal_Path_GetFullPath answered when it was built on wxFileName: the
-// variables expanded one component at a time, then wxPATH_NORM_ALL, except
-// that the long-name step now runs only where a short name can be (a tilde).
-// Elsewhere it had nothing to do but the system's quirks: under Wine it gave
-// "con.txt" as "con", put the first match in place of "*.txt" and the case
-// on disk in place of the case given.
+// The reference answer: the variables expanded one component at a time,
+// then wxPATH_NORM_ALL, with the long-name step only where a short name can
+// be (a tilde). Elsewhere that step changes nothing but the system's quirks,
+// which the full path does not take on: under Wine it gives "con.txt" as
+// "con", puts the first match in place of "*.txt" and the case on disk in
+// place of the case given.
 std::wstring WxFullPath(const std::wstring& path) {
     wxString expanded;
     std::size_t start = 0;

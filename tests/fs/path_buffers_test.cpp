@@ -50,6 +50,11 @@ const std::vector<Operation>& Operations() {
          L"C:\\docs\\sub\\report.pdf", nullptr, false},
         {"GetFullPath", [](auto a, auto, unsigned n, auto d) { return opal_Path_GetFullPath(a, n, d); },
          L"C:\\x\\.\\y\\..\\z.txt", nullptr, false},
+        // Made full by the system against the current directory.
+        {"GetFullPath(relative)", [](auto a, auto, unsigned n, auto d) { return opal_Path_GetFullPath(a, n, d); },
+         L"docs\\report.pdf", nullptr, false},
+        {"GetFullPath(from the root)", [](auto a, auto, unsigned n, auto d) { return opal_Path_GetFullPath(a, n, d); },
+         L"\\docs\\report.pdf", nullptr, false},
         {"RelativeTo", [](auto a, auto b, unsigned n, auto d) { return opal_Path_RelativeTo(b, a, d, n); },
          L"C:\\a\\c\\d.txt", L"C:\\a\\b", true},
         {"AddBackslash", [](auto a, auto, unsigned n, auto d) { return opal_PathAddBackslash(a, n, d); },

@@ -259,6 +259,17 @@ TEST_F(CurrentDirectory, FullPathResolvesDotsAndTheCurrentDirectory) {
     const PairCase cases[] = {
         {L"docs\\..\\a.txt", L"C:\\opal-path-work\\a.txt"},
         {L"\\a.txt", L"C:\\a.txt"},
+        // A single forward slash first is the current drive's root too, as
+        // on Windows (Wine's own call takes it for a Unix path, on Z:); two
+        // make a network path.
+        {L"/a", L"C:\\a"},
+        {L"/a/b", L"C:\\a\\b"},
+        {L"/a\\b.txt", L"C:\\a\\b.txt"},
+        {L"/", L"C:\\"},
+        {L"/a/../b", L"C:\\b"},
+        {L"/a/b.", L"C:\\a\\b."},
+        {L"/a/b.lnk", L"C:\\a\\b.lnk"},
+        {L"//server/share/a", L"\\\\server\\share\\a"},
         {L"C:\\x\\.\\y\\..\\z.txt", L"C:\\x\\z.txt"},
         {L"C:\\x\\y\\", L"C:\\x\\y\\"},
         {L"%OPAL_TEST_DIR%\\b.txt", L"C:\\env\\b.txt"},
@@ -273,6 +284,34 @@ TEST_F(CurrentDirectory, FullPathResolvesDotsAndTheCurrentDirectory) {
         EXPECT_EQ(0, _wcsicmp(c.expected, r.text.c_str())) << r.text;
     }
     SetEnvironmentVariableW(L"OPAL_TEST_DIR", nullptr);
+}
+
+// A current directory given by its short name: the names made full against
+// it get its long names, in the caller's buffer as in one that is the input.
+TEST_F(CurrentDirectory, FullPathPutsInTheLongNamesOfTheCurrentDirectory) {
+    const std::wstring longDir = L"C:\\opal-path-work\\Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryW(longDir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring file = longDir + L"\\file.txt";
+    HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, created);
+    CloseHandle(created);
+    wchar_t shortDir[MAX_PATH] = L"";
+    ASSERT_NE(0u, GetShortPathNameW(longDir.c_str(), shortDir, MAX_PATH));
+    ASSERT_NE(std::wstring::npos, std::wstring(shortDir).find(L'~')) << shortDir;
+    ASSERT_TRUE(SetCurrentDirectoryW(shortDir));
+    for (const wchar_t* name : {L"file.txt", L".\\file.txt", L"..\\Long Folder Name\\file.txt"}) {
+        SCOPED_TRACE(name);
+        Result r = Capture([&](wchar_t* out) { return opal_Path_GetFullPath(name, kCap, out); });
+        EXPECT_EQ(1, r.answer);
+        EXPECT_EQ(0, _wcsicmp(file.c_str(), r.text.c_str())) << r.text;
+        wchar_t shared[kCap];
+        wcscpy(shared, name);
+        EXPECT_EQ(1, opal_Path_GetFullPath(shared, kCap, shared));
+        EXPECT_EQ(r.text, shared);
+    }
+    SetCurrentDirectoryW(L"C:\\opal-path-work");
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(longDir.c_str());
 }
 
 TEST_F(CurrentDirectory, RelativeToDropsTheSharedDirectories) {

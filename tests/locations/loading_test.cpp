@@ -19,12 +19,8 @@
 #include "support/import_patch.h"
 #include "support/test_kit.h"
 
+namespace opaltest {
 namespace {
-
-using opaltest::ExeFolder;
-using opaltest::MakeDirs;
-using opaltest::Narrow;
-using opaltest::ScratchDir;
 
 std::wstring ModulePath(HMODULE module) {
     wchar_t buffer[1024] = {};
@@ -211,13 +207,26 @@ TEST_F(Loading, SupportLibrariesAreFoundInTheSupportDirectory) {
             EXPECT_TRUE(opaltest::SamePath(c.loads, ModulePath(loaded.module)));
         }
     }
-    // Without a support directory a support library is an ordinary one.
-    ASSERT_EQ(1, opal_Directory_SetSupportDirectory(""));
-    Loaded plain(opal_LoadSupportLibrary(L"loc_no_such_library"));
-    EXPECT_EQ(nullptr, plain.module);
-    const LoaderCall call = OnlyCall();
-    EXPECT_EQ(L"loc_no_such_library.dll", call.name);
-    EXPECT_FALSE(call.extended);
+    // Without a support directory, or with one too long for a scratch path
+    // of 260 characters, a support library is an ordinary one; one that
+    // fits but leaves no room for the name refuses it.
+    const struct {
+        std::string support;
+        bool handed;
+    } others[] = {{"", true}, {"C:\\" + std::string(257, 's'), true}, {"C:\\" + std::string(256, 's'), false}};
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.support.size());
+        ASSERT_EQ(1, opal_Directory_SetSupportDirectory(other.support.c_str()));
+        Loaded plain(opal_LoadSupportLibrary(L"loc_no_such_library"));
+        EXPECT_EQ(nullptr, plain.module);
+        if (!other.handed) {
+            EXPECT_TRUE(calls_.empty());
+            continue;
+        }
+        const LoaderCall call = OnlyCall();
+        EXPECT_EQ(L"loc_no_such_library.dll", call.name);
+        EXPECT_FALSE(call.extended);
+    }
 }
 
 // The name and its suffix must fit 259 characters: the 255-character name
@@ -239,11 +248,23 @@ TEST_F(Loading, NamesAreLimitedTo259CharactersWithTheSuffix) {
     EXPECT_NE(nullptr, at259.module);
     EXPECT_EQ(stem + L".dll", OnlyCall().name);
 
-    const std::wstring refused[] = {stem + L"q", stem + L".dllx"};  // 256 without, 260 with an extension
+    // The narrow form has the same limits, after its conversion.
+    for (const std::wstring& fits : {stem, stem + L".dll"}) {
+        Loaded narrow(opal_LoadLibraryA(Narrow(fits).c_str()));
+        EXPECT_NE(nullptr, narrow.module);
+        EXPECT_EQ(stem + L".dll", OnlyCall().name);
+    }
+
+    // 256 without and 260 with an extension; one far longer than a scratch path.
+    const std::wstring refused[] = {stem + L"q", stem + L".dllx", stem + std::wstring(100, L'q')};
     for (const auto& name : refused) {
         SCOPED_TRACE(name.size());
+        // Refused before anything is handed over: the caller's last error stays.
+        ::SetLastError(1234);
         EXPECT_EQ(nullptr, opal_LoadLibraryW(name.c_str()));
         EXPECT_EQ(nullptr, opal_LoadSupportLibrary(name.c_str()));
+        EXPECT_EQ(nullptr, opal_LoadLibraryA(Narrow(name).c_str()));
+        EXPECT_EQ(1234u, ::GetLastError());
         EXPECT_TRUE(calls_.empty());
     }
     // The support directory in front of a relative name counts too.
@@ -374,3 +395,4 @@ TEST_F(Loading, ARootedLibrarysDependencyIsFoundBesideIt) {
 }
 
 }  // namespace
+}  // namespace opaltest

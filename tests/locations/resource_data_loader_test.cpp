@@ -11,6 +11,7 @@
 #include "opal/resource_data_loader.h"
 #include "support/test_kit.h"
 
+namespace opaltest {
 namespace {
 
 using orvex::pal::CResourceDataLoader;
@@ -101,3 +102,4 @@ static_assert(sizeof(CResourceDataLoader) == sizeof(void*) + sizeof(unsigned int
 static_assert(!std::is_polymorphic<CResourceDataLoader>::value, "no virtual members");
 
 }  // namespace
+}  // namespace opaltest

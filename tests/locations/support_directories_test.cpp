@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,17 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "locations/opal_copy.h"
 #include "opal/opal.h"
+#include "support/opal_copy.h"
 #include "support/test_kit.h"
 
+namespace opaltest {
 namespace {
-
-using opaltest::DirExists;
-using opaltest::ExeFolder;
-using opaltest::MakeDirs;
-using opaltest::OpalCopy;
-using opaltest::ScratchDir;
 
 using Getter = decltype(opal_Directory_GetSupportDirectory);
 using WideSetter = decltype(opal_Directory_SetCMapDirectory);
@@ -48,21 +44,6 @@ Reading Read(Getter* get, unsigned capacity = 1024) {
     const std::wstring text(buffer.data());
     return {answer, text.size() < capacity ? text : L"<unterminated>"};
 }
-
-// The process's current directory for the lifetime of the object.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::wstring& path) {
-        wchar_t saved[MAX_PATH] = {};
-        ::GetCurrentDirectoryW(MAX_PATH, saved);
-        saved_ = saved;
-        ::SetCurrentDirectoryW(path.c_str());
-    }
-    ~CurrentDirectory() { ::SetCurrentDirectoryW(saved_.c_str()); }
-
-private:
-    std::wstring saved_;
-};
 
 class SupportDirectories : public ::testing::Test {
 protected:
@@ -227,24 +208,28 @@ TEST_F(SupportDirectories, ASetCMapDirectoryIsAnsweredAsStoredAndTestedAgainstTh
     EXPECT_EQ((Reading{1, L"cmaps\\..\\cm"}), Read(getCMap));
 }
 
+// A folder below `base` whose path has exactly `length` characters, in
+// components of at most 49.
+std::wstring FolderOf(const std::wstring& base, size_t length) {
+    std::wstring path = base + L"\\";
+    while (path.size() < length) path += (path.size() % 50 == 49) ? L'\\' : L'a';
+    if (path.back() == L'\\') path.back() = L'b';
+    return path;
+}
+
 // Each step of a default is built in a scratch path of 259 characters: a
 // support directory near that length leaves the defaults empty instead of
 // naming a path cut short.
 TEST_F(SupportDirectories, ASupportDirectoryNearTheScratchLimitLeavesTheDefaultsEmpty) {
-    auto folderOf = [](size_t length) {
-        std::wstring path = L"C:\\";
-        while (path.size() < length) path += (path.size() % 50 == 49) ? L'\\' : L'a';
-        if (path.back() == L'\\') path.back() = L'b';
-        return path;
-    };
     const struct {
         size_t length;
         bool colorFits;  // length + "\Resources" within 259
         bool cmapFits;   // and + "\CMap"
-    } cases[] = {{244, true, true}, {245, true, false}, {249, true, false}, {250, false, false}, {260, false, false}};
+    } cases[] = {{244, true, true},   {245, true, false},  {249, true, false},
+                 {250, false, false}, {259, false, false}, {260, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        const std::wstring support = folderOf(c.length);
+        const std::wstring support = FolderOf(L"C:", c.length);
         ASSERT_EQ(c.length, support.size());
         ASSERT_EQ(1, setSupport(opaltest::Narrow(support).c_str()));
         EXPECT_EQ((Reading{1, support}), Read(getSupport));
@@ -252,6 +237,91 @@ TEST_F(SupportDirectories, ASupportDirectoryNearTheScratchLimitLeavesTheDefaults
         EXPECT_EQ((Reading{0, c.cmapFits ? support + L"\\Resources\\CMap" : L""}), Read(getCMap));
         // The caller's buffer, not a scratch path, bounds this one.
         EXPECT_EQ((Reading{1, support + L"\\Resources"}), Read(getResources));
+    }
+}
+
+// Every step counts on its own: the joined path before it is normalised
+// (which ".." shortens) and the normalised one (which the current directory
+// lengthens) must each fit a scratch path.
+TEST_F(SupportDirectories, EachStepOfADefaultMustFitTheScratchLimit) {
+    const std::wstring shortened = FolderOf(L"C:", 247);
+    const std::wstring deep244 = FolderOf(scratch_.path(), 244);
+    const std::wstring deep245 = FolderOf(scratch_.path(), 245);
+    MakeDirs(deep244);
+    MakeDirs(deep245);
+    const struct {
+        const char* what;
+        std::wstring support;
+        std::wstring currentDirectory;
+        std::wstring color;  // also the resources directory, which the caller's buffer bounds
+        bool colorFits;
+        bool cmapFits;
+    } cases[] = {
+        // Joined: 262 characters; normalised: 257.
+        {"joined too long", shortened + L"\\x\\..", L"", shortened + L"\\Resources", false, false},
+        // Joined: 14 characters; normalised: 259, and 264 with CMap.
+        {"normalised fits", L"data", deep244, deep244 + L"\\data\\Resources", true, false},
+        // Normalised: 260.
+        {"normalised too long", L"data", deep245, deep245 + L"\\data\\Resources", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CurrentDirectory> cwd;
+        if (!c.currentDirectory.empty()) cwd = std::make_unique<CurrentDirectory>(c.currentDirectory);
+        ASSERT_EQ(1, setSupport(opaltest::Narrow(c.support).c_str()));
+        EXPECT_EQ((Reading{1, c.colorFits ? c.color : L""}), Read(getColor));
+        EXPECT_EQ((Reading{0, c.cmapFits ? c.color + L"\\CMap" : L""}), Read(getCMap));
+        EXPECT_EQ((Reading{1, c.color}), Read(getResources));
+    }
+}
+
+// The defaults built step by step in scratch paths of 260 characters with
+// the library's own flat path operations, against the answers, over a seeded
+// random set of support directories around that length: absolute, relative
+// and rooted ones, with "." and ".." components, forward slashes and
+// trailing separators.
+TEST_F(SupportDirectories, DefaultsMatchTheirStepsInScratchPathsOverRandomSupportDirectories) {
+    auto* combine = OPAL_BIND(*copy_, opal_Path_Combine);
+    auto* fullPath = OPAL_BIND(*copy_, opal_Path_GetFullPath);
+    constexpr unsigned kScratch = 260;
+    // The colour-profile default, and with `cmap` the CMap default.
+    auto stepwise = [&](const std::wstring& support, bool cmap) -> std::wstring {
+        wchar_t scratch[kScratch] = {};
+        if (support.size() >= kScratch) return L"";
+        support.copy(scratch, support.size());
+        if (combine(scratch, L"Resources", kScratch, scratch) != 1) return L"";
+        if (fullPath(scratch, kScratch, scratch) != 1) return L"";
+        if (cmap && combine(scratch, L"CMap", kScratch, scratch) != 1) return L"";
+        return scratch;
+    };
+    auto resources = [&](const std::wstring& support) -> std::wstring {
+        std::vector<wchar_t> joined(support.size() + 16, L'\0'), full(1024, L'\0');
+        combine(support.c_str(), L"Resources", static_cast<unsigned>(joined.size()), joined.data());
+        return fullPath(joined.data(), 1024, full.data()) == 1 ? full.data() : L"";
+    };
+
+    const std::wstring work = scratch_ / L"work";
+    MakeDirs(work);
+    CurrentDirectory cwd(work);
+    const std::vector<std::wstring> starts = {L"C:\\", L"C:", L"\\", L"\\\\server\\share\\", L"", L"D:/"};
+    const std::vector<std::wstring> parts = {L"..", L".", L"sub dir", L"x.y", L"a"};
+    std::mt19937 random(20261226);
+    for (int round = 0; round < 300; ++round) {
+        std::wstring support = starts[random() % starts.size()];
+        const size_t target = 225 + random() % 45;
+        while (support.size() < target) {
+            const size_t pick = random() % (parts.size() + 1);
+            support += pick < parts.size() ? parts[pick] : std::wstring(1 + random() % 40, L'n');
+            support += (random() % 4 == 0) ? L'/' : L'\\';
+        }
+        if (random() % 2 == 0) support.pop_back();
+        SCOPED_TRACE(Narrow(support));
+        ASSERT_EQ(1, setSupport(Narrow(support).c_str()));
+        const std::wstring stored = Read(getSupport).text;
+        EXPECT_EQ((Reading{1, stepwise(stored, false)}), Read(getColor));
+        EXPECT_EQ((Reading{0, stepwise(stored, true)}), Read(getCMap));
+        const std::wstring expected = resources(stored);
+        EXPECT_EQ((Reading{expected.empty() ? 0 : 1, expected}), Read(getResources));
     }
 }
 
@@ -318,3 +388,4 @@ TEST_F(SupportDirectories, OverlappingCallsFromEightThreadsGiveSequentialAnswers
 }
 
 }  // namespace
+}  // namespace opaltest

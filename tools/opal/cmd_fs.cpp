@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_name.h"
 #include "commands.h"
 #include "console.h"
 #include "opal/opal.h"
@@ -33,7 +34,7 @@ int OPAL_CALL PrintDirectory(const opal_char* path, void* /*user*/) {
 
 int OPAL_CALL CountOnly(const opal_char* /*path*/, void* /*user*/) { return 1; }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+using opal::IsSeparator;
 
 std::wstring FullPath(const std::wstring& path) {
     std::vector<wchar_t> full(32768, L'\0');
@@ -49,8 +50,7 @@ std::wstring WithoutFinalSeparators(std::wstring path) {
 // Why the tool will not remove a folder, or empty when it will.
 std::wstring RefusalOf(const std::wstring& path) {
     const std::wstring given = WithoutFinalSeparators(path);
-    const std::size_t slash = given.find_last_of(L"\\/");
-    const std::wstring last = slash == std::wstring::npos ? given : given.substr(slash + 1);
+    const std::wstring_view last = opal::SplitName(given).fileName;
     if (last == L"." || last == L"..") return L"refusing to remove '.' or '..'";
     const std::wstring full = WithoutFinalSeparators(FullPath(path));
     if (full.empty()) return L"cannot resolve the path";
