@@ -255,7 +255,12 @@ public:
     /// \brief WriteLog() when a message of \p level passes (IsLevelOn()).
     /// \param text The line; null writes nothing.
     /// \param level The message's level.
-    void WriteLogAt(const wchar_t* text, std::int32_t level) const;
+    ///
+    /// The level is tested inline: a record whose level is off costs the
+    /// level test alone.
+    void WriteLogAt(const wchar_t* text, std::int32_t level) const {
+        if (IsLevelOn(level)) WriteLog(text);
+    }
     /// \brief Prints the text and a line break on standard output when
     /// OutputMode is 3.
     /// \param text The line; null writes nothing.
@@ -263,7 +268,9 @@ public:
     /// \brief PrintConsole() when a message of \p level passes.
     /// \param text The line; null writes nothing.
     /// \param level The message's level.
-    void PrintConsoleAt(const wchar_t* text, std::int32_t level) const;
+    void PrintConsoleAt(const wchar_t* text, std::int32_t level) const {
+        if (IsLevelOn(level)) PrintConsole(text);
+    }
     /// \brief Passes "\n" and the text to the debugger when a message of
     /// \p level passes.
     /// \param text The line; null writes nothing.
@@ -311,18 +318,18 @@ private:
     ORVEX_TRACE_SLOW_PATH bool PassesBeyondFirstCompare(std::int32_t current, std::int32_t level) const noexcept;
 
     static constexpr std::int32_t kNoBlockLevel = INT32_MIN;
-    static inline const std::int32_t s_NoBlockLevel = kNoBlockLevel;
+    static inline const std::int32_t m_NoBlockLevel = kNoBlockLevel;
 
     // One read of the level, straight from shared memory.
     std::int32_t ReadLevel() const noexcept { return *static_cast<const volatile std::int32_t*>(m_Level); }
-    // Where the level is read from: the block's Level, or s_NoBlockLevel.
+    // Where the level is read from: the block's Level, or m_NoBlockLevel.
     void PointLevelAt(const TracerSettings* block) noexcept {
-        m_Level = block != nullptr ? &block->Level : &s_NoBlockLevel;
+        m_Level = block != nullptr ? &block->Level : &m_NoBlockLevel;
     }
 
     TracerSettings* m_Block = nullptr;
     void* m_Mapping = nullptr;  // the file-mapping handle
-    const std::int32_t* m_Level = &s_NoBlockLevel;
+    const std::int32_t* m_Level = &m_NoBlockLevel;
 };
 
 /// \brief The name of a process's settings block.
@@ -354,6 +361,11 @@ bool RemoveLogFileSettingFor(const std::wstring& executableName);
 /// \brief Passes "\n" and the text to the debugger, whatever the block says.
 /// \param text The text; null passes nothing.
 void DebugOutput(const wchar_t* text);
+
+inline void Tracer::DebugOutputAt(const wchar_t* text, std::int32_t level) const {
+    if (IsLevelOn(level)) DebugOutput(text);
+}
+
 /// \brief Appends "\n" and the message to the file named by the registry
 /// value "DetailsFile".
 /// \param format The printf-style 16-bit format, then its arguments.
