@@ -158,8 +158,8 @@ OPAL_FUNC(int) opal_Path_Combine(const opal_char* first, const opal_char* second
     share memory with \p dest.
     \param capacity The characters \p dest holds, terminator included.
     \param dest Receives the result; may be \p path.
-    \return 1; 0 when the result does not fit (\p dest then holds the empty
-    text). \threadsafe */
+    \return 1; 0 when the result does not fit or the old extension is longer
+    than 259 characters (\p dest then holds the empty text). \threadsafe */
 OPAL_FUNC(int) opal_Path_ChangeExtension(const opal_char* path, const opal_char* newExtension,
                                          unsigned int capacity, opal_char* dest);
 /** \brief The extension of the path's last component, with its dot.
@@ -274,9 +274,11 @@ OPAL_FUNC(int) opal_PathQuoteSpaces(const opal_char* path, unsigned int capacity
     \param path The path.
     \param widthPixels The width the text must fit.
     \param capacity The characters \p dest holds, terminator included.
-    \param dest Receives the path, then shortened in place by the shell.
-    \return The shell's answer: non-zero on success, 0 on failure (\p dest
-    holds the empty text when the path does not fit it).
+    \param dest Receives the shortened path (the path as it is when the
+    shell fails); may be \p path.
+    \return Non-zero when the shell shortened it; 0 when the shell failed
+    (\p dest then holds the path as it is) or the result does not fit
+    (\p dest then holds the empty text).
     \threadsafe Each thread with its own device context. */
 OPAL_FUNC(int) opal_PathCompactPath(void* hdc, const opal_char* path, unsigned int widthPixels,
                                     unsigned int capacity, opal_char* dest);
@@ -461,8 +463,10 @@ OPAL_FUNC(void*) opal_LoadLibraryW(const opal_char* name);
 OPAL_FUNC(void*) opal_LoadLibraryA(const char* name);
 /** \brief Loads a support library: a relative name is taken relative to the
     support directory, then loaded as opal_LoadLibraryW() does.
-    \param name The library's name or path.
-    \return Its HMODULE, which belongs to the caller; null on failure.
+    \param name The library's name or path; up to 259 characters with the
+    support directory and the suffix.
+    \return Its HMODULE, which belongs to the caller; null on failure, for a
+    name too long, or for null (a message then goes to stderr).
     \threadsafe */
 OPAL_FUNC(void*) opal_LoadSupportLibrary(const opal_char* name);
 

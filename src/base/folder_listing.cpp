@@ -3,24 +3,58 @@
 namespace opal {
 namespace {
 
-// Enough for a hundred entries or more per call; a folder of thousands
-// takes a few calls, and only the first asks the system for the folder.
-constexpr std::size_t kBufferBytes = 16 * 1024;
+// Some hundreds of entries per call: under Wine each call asks the Wine
+// server for the folder's descriptor and its cached listing, so a folder of
+// thousands takes a few calls.
+constexpr std::size_t kBatchBytes = 32 * 1024;
 
 bool IsDots(std::wstring_view name) { return name == L"." || name == L".."; }
 
+bool EndsWithSeparator(const std::wstring& path) {
+    return !path.empty() && (path.back() == L'\\' || path.back() == L'/');
+}
+
 }  // namespace
 
-FolderListing::FolderListing(const std::wstring& folder)
-    : m_Folder(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {
+LONGLONG* FolderListing::Batch::Bytes() {
+    if (!m_Bytes) m_Bytes.reset(new LONGLONG[kBatchBytes / sizeof(LONGLONG)]);
+    return m_Bytes.get();
+}
+
+FolderListing::FolderListing(const std::wstring& folder) {
+    m_Bytes = m_OwnBatch.Bytes();
+    Open(folder);
+}
+
+FolderListing::FolderListing(const std::wstring& folder, Batch& batch) {
+    m_Bytes = batch.Bytes();
+    Open(folder);
+}
+
+FolderListing::FolderListing(const std::wstring& folder, std::wstring_view pattern) {
+    std::wstring spec = folder;
+    if (!EndsWithSeparator(spec)) spec += L'\\';
+    spec += pattern;
+    m_Find.Reset(::FindFirstFileExW(spec.c_str(), FindExInfoBasic, &m_Found, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH));
+    m_AtEnd = true;  // no batches: the entries come from the find handle
+    if (m_Find) {
+        m_FoundPending = true;
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) m_Error = error;
+}
+
+void FolderListing::Open(const std::wstring& folder) {
+    m_Folder.Reset(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!m_Folder) {
         m_Error = ::GetLastError();
         m_AtEnd = true;
         return;
     }
-    m_Buffer.reset(new LONGLONG[kBufferBytes / sizeof(LONGLONG)]);
     // The first batch is read now, so that a path naming a file (which
     // opens, but cannot be listed) is found out here. A folder with no
     // entries at all (a volume's root may list no dots) answers "no such
@@ -33,8 +67,8 @@ FolderListing::FolderListing(const std::wstring& folder)
 
 bool FolderListing::Read() {
     m_Entry = nullptr;
-    if (::GetFileInformationByHandleEx(m_Folder.Get(), FileFullDirectoryInfo, m_Buffer.get(), kBufferBytes)) {
-        m_Entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(m_Buffer.get());
+    if (::GetFileInformationByHandleEx(m_Folder.Get(), FileFullDirectoryInfo, m_Bytes, kBatchBytes)) {
+        m_Entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(m_Bytes);
         return true;
     }
     const DWORD error = ::GetLastError();
@@ -43,7 +77,27 @@ bool FolderListing::Read() {
     return false;
 }
 
+bool FolderListing::NextMatch(Entry& entry) {
+    for (;;) {
+        if (!m_FoundPending) {
+            if (!m_Find || !::FindNextFileW(m_Find.Get(), &m_Found)) {
+                const DWORD error = ::GetLastError();
+                if (m_Find && error != ERROR_NO_MORE_FILES) m_Error = error;
+                m_Find.Reset();
+                return false;
+            }
+        }
+        m_FoundPending = false;
+        const std::wstring_view name(m_Found.cFileName);
+        if (IsDots(name)) continue;
+        entry.name = name;
+        entry.attributes = m_Found.dwFileAttributes;
+        return true;
+    }
+}
+
 bool FolderListing::Next(Entry& entry) {
+    if (m_Find) return NextMatch(entry);
     for (;;) {
         if (m_Entry == nullptr && (m_AtEnd || !Read())) return false;
         const FILE_FULL_DIR_INFO* current = m_Entry;

@@ -1,30 +1,26 @@
-// The directory walk behind opal_Directory_Traverse, for the library's own
-// walks that must stay inside the tree they were given.
+// The directory walk behind opal_Directory_Traverse and the recursive delete
+// behind opal_Directory_Delete.
 #pragma once
 
 #include <string>
-
-#include <wx/string.h>
 
 #include "opal/opal.h"
 
 namespace opal::fs {
 
-// What a walk does with a directory that is a link (a junction, a mount
-// point or a directory symbolic link: a directory with a reparse point).
-enum class LinkWalk {
-    Follow,         // walked like any directory (opal_Directory_Traverse)
-    DoNotDescend,   // reported to the directory callback, never walked
-};
-
-// opal_Directory_Traverse with a choice for links: answers the number of
-// entries a callback accepted.
+// opal_Directory_Traverse: hands the entries below `directory` to the
+// callbacks in wxDir::Traverse's order and by its rules; answers the number
+// of entries a callback accepted.
 int TraverseDirectory(const opal_char* directory, void* user, opal_TraverseCallback onFile,
-                      opal_TraverseCallback onDirectory, const opal_char* pattern, int recurse,
-                      int includeHidden, LinkWalk links);
+                      opal_TraverseCallback onDirectory, const opal_char* pattern, bool recurse, bool includeHidden);
 
-// True when the path names a directory that is a link (reparse point).
-bool IsDirectoryLink(const wxString& path);
+// opal_Directory_Delete: removes the directory with everything in it; true
+// when the directory itself is gone.
+bool DeleteDirectory(const opal_char* directory);
+
+// wxString::Matches on a name: '*' for any run of characters, '?' for one,
+// with wxWidgets' own way of backtracking.
+bool MatchesWildcard(const wchar_t* name, const wchar_t* mask);
 
 // True for the full path of a drive or share root (C:\, \\server\share\,
 // \\?\C:\), which no delete may empty.

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -26,6 +29,22 @@ namespace {
 std::wstring ClaimedName(const ProcessFolder& folder) {
     const std::size_t name = folder.path.find_last_of(L'\\') + 1;  // the walk gives full paths
     return folder.path.substr(0, name) + ProcessFolderName(*folder.id) + L".c" + std::to_wstring(wxGetProcessId());
+}
+
+// The process whose sweep claimed a folder, from its ".c<id>" extension;
+// none for a folder that carries no claim.
+std::optional<int> ClaimerOf(const std::wstring& path) {
+    const std::size_t name = path.find_last_of(L'\\') + 1;
+    const std::size_t dot = path.find_last_of(L'.');
+    if (dot == std::wstring::npos || dot < name || dot + 2 >= path.size() || path[dot + 1] != L'c')
+        return std::nullopt;
+    long long id = 0;
+    for (std::size_t at = dot + 2; at < path.size(); ++at) {
+        if (path[at] < L'0' || path[at] > L'9') return std::nullopt;
+        id = id * 10 + (path[at] - L'0');
+        if (id > 0x7fffffff) return std::nullopt;
+    }
+    return static_cast<int>(id);
 }
 
 bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
@@ -118,16 +137,37 @@ std::uint64_t TrustedLastWrite(const std::wstring& root) {
 }  // namespace
 
 void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
+    SweepProcessFolders(root, rules, &FindProcessFolders);
+}
+
+void SweepProcessFolders(const std::wstring& root, SweepRules rules, FolderFinder find) {
     const int self = static_cast<int>(wxGetProcessId());
     wine::ExactPaths exact;
-    for (const ProcessFolder& candidate : FindProcessFolders(root, rules.ids)) {
-        if (!candidate.id) continue;
-        const int id = static_cast<int>(*candidate.id);
-        if (IsProcessRunning(*candidate.id) && !(rules.includeCurrentProcess && id == self)) continue;
-        if (!DeleteStaleFolder(candidate, exact))
+    // A listing taken while other processes rename entries of the same
+    // folder (every load sweeps the root, claiming folders by renaming them)
+    // can miss entries. So a pass that claimed anything lists again, until
+    // a pass finds nothing of an ended process left to claim. A folder that
+    // could not be deleted is reported once and not tried again.
+    std::vector<std::wstring> failed;
+    for (bool claimed = true; claimed;) {
+        claimed = false;
+        for (const ProcessFolder& candidate : find(root, rules.ids)) {
+            if (!candidate.id) continue;
+            const int id = static_cast<int>(*candidate.id);
+            if (IsProcessRunning(*candidate.id) && !(rules.includeCurrentProcess && id == self)) continue;
+            // Claimed by another sweep that still runs: it deletes the folder.
+            const std::optional<int> claimer = ClaimerOf(candidate.path);
+            if (claimer && *claimer != self && IsProcessRunning(static_cast<std::uint32_t>(*claimer))) continue;
+            if (std::find(failed.begin(), failed.end(), candidate.path) != failed.end()) continue;
+            if (DeleteStaleFolder(candidate, exact)) {
+                claimed = true;
+                continue;
+            }
+            failed.push_back(candidate.path);
             orvex::trace::WriteErrorReport(&orvex::trace::ModuleTracer(),
                                            L"OrvexTempFileManager::CleanUp failed to delete directory %ls",
                                            candidate.path.c_str());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "temp/process_folders.h"
 
@@ -27,6 +28,11 @@ struct SweepRules {
 // are links, or lie below a link, are never candidates. Failed deletions are
 // reported and skipped.
 void SweepProcessFolders(const std::wstring& root, SweepRules rules);
+
+// The same sweep with the listing of process folders given (the library's
+// is FindProcessFolders): for a test of a listing that misses entries.
+using FolderFinder = std::vector<ProcessFolder> (*)(const std::wstring& root, IdRange range);
+void SweepProcessFolders(const std::wstring& root, SweepRules rules, FolderFinder find);
 
 // The module-level sweeper: its root is the system temporary folder joined
 // with the default prefix (DefaultSweepRoot), settled once when it is

@@ -23,6 +23,13 @@ run_consumers() {
         || { echo "FAIL: tracer_alone.exe in $2"; exit 1; }
 }
 
+# configure_with_kit KIT SOURCE BUILD: configures SOURCE the way a user of
+# the kit does, with its toolchain file and the kit as a prefix, and nothing
+# else.
+configure_with_kit() {
+    cmake -S "$2" -B "$3" -DCMAKE_TOOLCHAIN_FILE="$1/share/OPal/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$1"
+}
+
 case "$1" in
 install)
     build=$2 kit=$3
@@ -64,8 +71,7 @@ cmake)
         printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(%s REQUIRED)\n' "$request" \
             >"$work/find$n/CMakeLists.txt"
         got=0
-        cmake -S "$work/find$n" -B "$work/find$n/build" -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/mingw-i686.cmake" \
-            -DCMAKE_PREFIX_PATH="$kit" >"$work/find$n.log" 2>&1 && got=1
+        configure_with_kit "$kit" "$work/find$n" "$work/find$n/build" >"$work/find$n.log" 2>&1 && got=1
         [ "$got" = "$want" ] || { echo "FAIL: find_package($request) gave $got, want $want"; exit 1; }
     done <<'CASES'
 1 OPal 1.0
@@ -92,8 +98,8 @@ pkgconfig)
 examples)
     kit=$2 work=$3
     rm -rf "$work"
-    cmake -S "$examples/areas" -B "$work" -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/mingw-i686.cmake" \
-        -DCMAKE_PREFIX_PATH="$kit" >"$work.configure.log" 2>&1 || { cat "$work.configure.log"; exit 1; }
+    configure_with_kit "$kit" "$examples/areas" "$work" >"$work.configure.log" 2>&1 \
+        || { cat "$work.configure.log"; exit 1; }
     cmake --build "$work" >"$work.build.log" 2>&1 || { cat "$work.build.log"; exit 1; }
     ;;
 run-examples)
@@ -125,6 +131,8 @@ run-examples)
     ;;
 elsewhere)
     kit=$2 work=$3
+    # A server left from an earlier run of this prefix ends before it goes.
+    [ -d "$work/wineprefix" ] && { WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null || true; }
     rm -rf "$work"; mkdir -p "$work/src"
     cat >"$work/src/CMakeLists.txt" <<'EOF_CMAKE'
 cmake_minimum_required(VERSION 3.20)
@@ -146,8 +154,8 @@ int main() {
     return opal_GetVersion() == OPAL_VERSION ? 0 : 1;
 }
 EOF_CPP
-    cmake -S "$work/src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$kit/share/OPal/mingw-i686.cmake" \
-        -DCMAKE_PREFIX_PATH="$kit" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+    configure_with_kit "$kit" "$work/src" "$work/build" >"$work/configure.log" 2>&1 \
+        || { cat "$work/configure.log"; exit 1; }
     cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 
     # The kit's runner, in a prefix of its own made now: it says so once.

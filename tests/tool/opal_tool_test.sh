@@ -185,7 +185,21 @@ if [ "$got" != 0 ] || [ "$(sort "$out_file" | tr '\n' '|')" != "$winscratch\\lis
     fail "want the folder with a final backslash and the file, one per line"
 fi
 exactly 0 2 ls --count --recurse "$winscratch\\list"
-expect 1 'missing: [A-Z][a-z]' ls "$winscratch\\missing"
+# Without --recurse: the folder's own subfolders, then its files, and
+# nothing below them; the pattern filters files only.
+mkdir -p "$scratch/list/sub/deeper" "$scratch/list/zsub"
+: >"$scratch/list/sub/below.txt"
+: >"$scratch/list/b.log"
+opal ls "$winscratch\\list"
+want="$winscratch\\list\\sub\\|$winscratch\\list\\zsub\\|$winscratch\\list\\a.txt|$winscratch\\list\\b.log|"
+[ "$got" = 0 ] && [ "$(tr '\n' '|' <"$out_file")" = "$want" ] || fail "want the subfolders, then the files"
+opal ls "$winscratch\\list" '*.txt'
+want="$winscratch\\list\\sub\\|$winscratch\\list\\zsub\\|$winscratch\\list\\a.txt|"
+[ "$got" = 0 ] && [ "$(tr '\n' '|' <"$out_file")" = "$want" ] || fail "want every subfolder and the matching file"
+exactly 0 4 ls --count "$winscratch\\list"
+rm -r "$scratch/list/sub/deeper" "$scratch/list/zsub" "$scratch/list/sub/below.txt" "$scratch/list/b.log"
+expect 1 'missing: folder not found' ls "$winscratch\\missing"
+expect 1 'deeper: folder not found' ls "$winscratch\\missing\\deeper"
 # Failures carry the system's message (Wine's words differ from Windows').
 expect 1 'a.txt: [A-Z][a-z]' ls "$winscratch\\list\\a.txt"
 

@@ -1,6 +1,8 @@
-// opal ls [--recurse] [--hidden] [--count] DIR [PATTERN]: the entries that
-//   opal_Directory_Traverse reports, in its order, one path per line, a
-//   folder's with a final backslash; --count prints the walk's count alone.
+// opal ls [--recurse] [--hidden] [--count] DIR [PATTERN]: the folders and
+//   files of DIR, one path per line, a folder's with a final backslash: its
+//   subfolders, then its files (PATTERN filtering files only); with
+//   --recurse every entry opal_Directory_Traverse reports, in its order.
+//   --count prints the number of lines alone.
 // opal rmtree DIR: deletes a directory tree with opal_Directory_Delete, but
 //   not ".", "..", a drive root, or the current directory or a folder
 //   holding it (the library call itself deletes what its caller names).
@@ -19,20 +21,43 @@
 namespace opaltool {
 namespace {
 
-int OPAL_CALL PrintFile(const opal_char* path, void* /*user*/) {
-    PrintLine(path);
+// What an ls prints or counts, and how it tells the folder's own
+// subfolders from those below them.
+struct Listing {
+    bool count = false;
+    int lines = 0;
+    std::wstring top;  // the subfolder of DIR being walked, when only those are listed
+
+    void Print(const std::wstring& line) {
+        ++lines;
+        if (!count) PrintLine(line);
+    }
+};
+
+int OPAL_CALL PrintFile(const opal_char* path, void* user) {
+    static_cast<Listing*>(user)->Print(path);
     return 1;
 }
 
 // A folder ends in a backslash, so that a script can tell it from a file.
-int OPAL_CALL PrintDirectory(const opal_char* path, void* /*user*/) {
+int OPAL_CALL PrintDirectory(const opal_char* path, void* user) {
     std::wstring line(path);
     if (line.empty() || (line.back() != L'\\' && line.back() != L'/')) line += L'\\';
-    PrintLine(line);
+    static_cast<Listing*>(user)->Print(line);
     return 1;
 }
 
-int OPAL_CALL CountOnly(const opal_char* /*path*/, void* /*user*/) { return 1; }
+// The folder's own subfolders only: the walk goes into each (which lists
+// it) and is stopped at the first folder it finds there.
+int OPAL_CALL PrintOwnDirectory(const opal_char* path, void* user) {
+    Listing& listing = *static_cast<Listing*>(user);
+    const std::wstring folder(path);
+    if (!listing.top.empty() && folder.size() > listing.top.size() &&
+        folder.compare(0, listing.top.size(), listing.top) == 0 && folder[listing.top.size()] == L'\\')
+        return 0;
+    listing.top = folder;
+    return PrintDirectory(path, user);
+}
 
 using opal::IsSeparator;
 
@@ -68,14 +93,25 @@ std::wstring RefusalOf(const std::wstring& path) {
 int Ls(const Verb& verb, const Parsed& parsed) {
     const std::wstring& directory = parsed.Args()[0];
     const DWORD attributes = ::GetFileAttributesW(directory.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return SystemFailure(verb, directory, ::GetLastError());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return Failure(verb, directory + L": folder not found");
+        return SystemFailure(verb, directory, error);
+    }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SystemFailure(verb, directory, ERROR_DIRECTORY);
     const wchar_t* pattern = parsed.Args().size() > 1 ? parsed.Args()[1].c_str() : nullptr;
-    const bool count = parsed.Has(L"--count");
-    const int found = opal_Directory_Traverse(directory.c_str(), nullptr, count ? CountOnly : PrintFile,
-                                              count ? CountOnly : PrintDirectory, pattern,
-                                              parsed.Has(L"--recurse") ? 1 : 0, parsed.Has(L"--hidden") ? 1 : 0);
-    if (count) PrintLine(std::to_wstring(found));
+    const int hidden = parsed.Has(L"--hidden") ? 1 : 0;
+    Listing listing;
+    listing.count = parsed.Has(L"--count");
+    if (parsed.Has(L"--recurse")) {
+        opal_Directory_Traverse(directory.c_str(), &listing, PrintFile, PrintDirectory, pattern, 1, hidden);
+    } else {
+        // The walk's own order within a folder: its subfolders, then its files.
+        opal_Directory_Traverse(directory.c_str(), &listing, nullptr, PrintOwnDirectory, nullptr, 1, hidden);
+        opal_Directory_Traverse(directory.c_str(), &listing, PrintFile, nullptr, pattern, 0, hidden);
+    }
+    if (listing.count) PrintLine(std::to_wstring(listing.lines));
     return kOk;
 }
 
@@ -96,14 +132,14 @@ int Rmtree(const Verb& verb, const Parsed& parsed) {
 const Command& LsCommand() {
     static const Command command{
         L"ls",
-        L"list what a directory walk of the library reports, one path per line",
+        L"list a folder's subfolders and files, or with --recurse what a walk of the library reports",
         {{L"ls", {L"DIR", L"[PATTERN]"},
           {{L"--recurse", nullptr, L"walk the subfolders too"},
            {L"--hidden", nullptr, L"include hidden entries"},
-           {L"--count", nullptr, L"print only the number of entries the walk reports"}},
-          L"List the entries of DIR that opal_Directory_Traverse reports, in its order (within each folder its "
-          L"subfolders, each walked before the next with --recurse, then its files).",
-          L"One full path per line; a folder's ends with a backslash. PATTERN matches names (default: all).\n"
+           {L"--count", nullptr, L"print only the number of entries listed"}},
+          L"List the subfolders of DIR, then its files; with --recurse every entry opal_Directory_Traverse "
+          L"reports, in its order (within each folder its subfolders, each walked before the next, then its files).",
+          L"One full path per line; a folder's ends with a backslash. PATTERN matches file names (default: all).\n"
           L"A DIR that does not exist or is no folder is a failure (exit status 1).",
           Ls}}};
     return command;
