@@ -22,14 +22,16 @@ commit=$(git -C "$here/.." describe --always --dirty 2>/dev/null || echo unknown
 date=$(date -u '+%Y-%m-%d %H:%M UTC')
 INFO
 
-# The temporary-file figures need folders of 10 and 20,000 files, one for
-# each side; they are made from the Linux side, since a Windows program
-# takes minutes for them (under Wine every new name is looked up through the
-# whole folder).
+# The temporary-file figures need folders of 10, 20,000 and 100,000 files,
+# one for each side; they are made from the Linux side, since a Windows
+# program takes minutes for them (under Wine every new name is looked up
+# through the whole folder), and removed at the end.
 prefix=$(sed -n "s/^export WINEPREFIX='\(.*\)'\$/\1/p" "$build/wine-run.sh")
-for files in 10 20000; do
+files_root="$prefix/drive_c/opal-bench-files"
+trap 'rm -rf "$files_root"' EXIT
+for files in 10 20000 100000; do
     for side in opal platform; do
-        folder="$prefix/drive_c/opal-bench-files/$files/$side"
+        folder="$files_root/$files/$side"
         rm -rf "$folder" && mkdir -p "$folder"
         (cd "$folder" && seq 1 "$files" | awk '{ printf "f%d.dat\n", $1 }' | xargs touch)
     done

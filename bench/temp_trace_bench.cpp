@@ -1,8 +1,7 @@
-// New temporary files beside the system's GetTempFileNameW, in folders of 10
-// and 20,000 files; and the tracer beside a bare read of the block's level
-// and a compare (level off) or a plain runtime open, append and close of the
-// same bytes (level on). The tracer is this program's own module tracer,
-// attached to the process's settings block like OPal.dll's.
+// The tracer beside a bare read of the block's level and a compare (level
+// off) or a plain runtime open, append and close of the same bytes (level
+// on). The tracer is this program's own module tracer, attached to the
+// process's settings block like OPal.dll's.
 
 #include <windows.h>
 
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "opal/temp_file_manager.h"
 #include "opal/tracer.h"
 #include "support/counting.h"
 
@@ -32,36 +30,6 @@ const std::wstring& BenchRoot() {
         return path;
     }();
     return root;
-}
-
-// A folder holding `files` files of other names for one side: the one
-// bench/run.sh prepared (OPAL_BENCH_FILES\<files>\<side>), or one made here.
-std::wstring FilledFolder(const wchar_t* side, int files) {
-    if (const wchar_t* prepared = _wgetenv(L"OPAL_BENCH_FILES"))
-        return std::wstring(prepared) + L"\\" + std::to_wstring(files) + L"\\" + side;
-    const std::wstring folder = BenchRoot() + L"\\" + side + L"-" + std::to_wstring(files);
-    if (::CreateDirectoryW(folder.c_str(), nullptr))
-        for (int i = 0; i < files; ++i) {
-            HANDLE h = ::CreateFileW((folder + L"\\f" + std::to_wstring(i) + L".dat").c_str(), GENERIC_WRITE, 0,
-                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-        }
-    return folder;
-}
-
-// ---- temporary files --------------------------------------------------------
-
-void NewTempFileOpal(benchmark::State& state) {
-    orvex::pal::OrvexTempFileManager manager(FilledFolder(L"opal", static_cast<int>(state.range(0))).c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(manager.GetTempFile(L"bench"));
-    CountAndReport(state, [&] { manager.GetTempFile(L"bench"); }, 3);
-}
-
-void NewTempFilePlatform(benchmark::State& state) {
-    const std::wstring folder = FilledFolder(L"platform", static_cast<int>(state.range(0)));
-    wchar_t name[MAX_PATH];
-    for (auto _ : state) benchmark::DoNotOptimize(::GetTempFileNameW(folder.c_str(), L"bench", 0, name));
-    CountAndReport(state, [&] { ::GetTempFileNameW(folder.c_str(), L"bench", 0, name); }, 3);
 }
 
 // ---- the tracer with the level off --------------------------------------------
@@ -151,13 +119,6 @@ void ReportPlatform(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     ModuleTracer().Attach(::GetCurrentProcessId());
-    for (int files : {10, 20000}) {
-        const std::string figure = "new temporary file, folder of " + std::to_string(files) + " files (vs GetTempFileNameW)";
-        for (bool opal : {true, false})
-            benchmark::RegisterBenchmark((opal ? OpalName(figure) : PlatformName(figure)).c_str(),
-                                         opal ? NewTempFileOpal : NewTempFilePlatform)
-                ->Arg(files)->Iterations(30)->Repetitions(3)->Unit(benchmark::kMicrosecond);
-    }
     const struct {
         const char* figure;
         void (*opal)(benchmark::State&);

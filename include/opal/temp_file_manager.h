@@ -105,7 +105,8 @@ protected:
 
     /// The current prefix (see SetTempFolderPrefix()).
     static std::wstring m_Prefix;
-    /// Whether the library's load sweep has run.
+    /// False; kept for derived classes: no operation of the library reads
+    /// or sets it.
     static bool m_CleanUpDone;
 
 private:

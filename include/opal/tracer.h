@@ -300,7 +300,8 @@ public:
     /// \param text The text; null writes nothing.
     void AppendScriptErrorText(const wchar_t* text) const;
     /// \brief Appends the stop note to the script error file and opens the
-    /// file in the system's Notepad.
+    /// file in the system's Notepad; nothing when the block names no error
+    /// file or the file does not exist.
     void StopScriptProcessing();
     /// \brief Closes the error viewer of an earlier run.
     /// \return true when no viewer of an earlier run is left open.
