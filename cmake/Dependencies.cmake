@@ -1,25 +1,34 @@
-# Imported targets for the statically built dependencies.
+# The statically built dependencies, through the targets each package
+# describes itself with. Their folders in the dependency cache (from
+# deps.cmake) become further find roots beside the toolchain's sysroot, so
+# find_package looks there and nowhere else on the build machine.
+list(APPEND CMAKE_FIND_ROOT_PATH ${OPAL_WX_PREFIX} ${OPAL_OPENSSL_PREFIX} ${OPAL_GTEST_PREFIX}
+     ${OPAL_BENCHMARK_PREFIX})
+list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake)
 
-add_library(opal_wxbase INTERFACE)
-target_include_directories(opal_wxbase SYSTEM INTERFACE
-  ${OPAL_WX_PREFIX}/lib/wx/include/i686-w64-mingw32-base-unicode-static-3.2
-  ${OPAL_WX_PREFIX}/include/wx-3.2)
-target_compile_definitions(opal_wxbase INTERFACE __WXMSW__ wxUSE_GUI=0 _FILE_OFFSET_BITS=64)
-target_link_libraries(opal_wxbase INTERFACE
-  ${OPAL_WX_PREFIX}/lib/libwx_baseu-3.2-i686-w64-mingw32.a
-  rpcrt4 oleaut32 ole32 uuid shell32 shlwapi advapi32 version ws2_32 user32 kernel32)
+set(wxWidgetsBase_ROOT ${OPAL_WX_PREFIX})
+find_package(wxWidgetsBase 3.2 REQUIRED)
 
-add_library(opal_crypto INTERFACE)
-target_include_directories(opal_crypto SYSTEM INTERFACE ${OPAL_OPENSSL_PREFIX}/include)
-target_link_libraries(opal_crypto INTERFACE ${OPAL_OPENSSL_PREFIX}/lib/libcrypto.a ws2_32 crypt32 user32 advapi32)
+set(OPENSSL_ROOT_DIR ${OPAL_OPENSSL_PREFIX})
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 
-add_library(opal_gtest INTERFACE)
-target_include_directories(opal_gtest SYSTEM INTERFACE ${OPAL_GTEST_PREFIX}/include)
-target_link_libraries(opal_gtest INTERFACE ${OPAL_GTEST_PREFIX}/lib/libgtest.a)
+find_package(GTest CONFIG REQUIRED)
 
-# The three GCC runtime DLLs that OPal.dll and its callers import.
+# Google Benchmark, for the bench only (make bench).
+if(OPAL_BENCHMARK_PREFIX)
+  find_package(benchmark CONFIG REQUIRED)
+endif()
+
+# The three GCC runtime DLLs that OPal.dll and its callers import: the
+# unwinder is the DWARF one on x86 and the SEH one on x64.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(OPAL_RUNTIME_DLL_NAMES libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+else()
+  set(OPAL_RUNTIME_DLL_NAMES libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+endif()
 set(OPAL_RUNTIME_DLLS "")
-foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+foreach(dll ${OPAL_RUNTIME_DLL_NAMES})
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT IS_ABSOLUTE "${path}")
@@ -32,12 +41,3 @@ foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
   list(APPEND OPAL_RUNTIME_DLLS ${path})
 endforeach()
 file(COPY ${OPAL_RUNTIME_DLLS} DESTINATION ${OPAL_BIN_DIR})
-
-# Google Benchmark, for the bench only (make bench); older build trees may not
-# have it yet.
-if(OPAL_BENCHMARK_PREFIX)
-  add_library(opal_benchmark INTERFACE)
-  target_include_directories(opal_benchmark SYSTEM INTERFACE ${OPAL_BENCHMARK_PREFIX}/include)
-  target_compile_definitions(opal_benchmark INTERFACE BENCHMARK_STATIC_DEFINE)
-  target_link_libraries(opal_benchmark INTERFACE ${OPAL_BENCHMARK_PREFIX}/lib/libbenchmark.a shlwapi)
-endif()

@@ -1,18 +1,16 @@
-# The project's version, in one place for the build: include/opal/opal.h
-# states it for callers, and configuring stops when the two disagree.
-file(STRINGS ${PROJECT_SOURCE_DIR}/include/opal/opal.h opal_version_lines
-     REGEX "^#define OPAL_VERSION_(MAJOR|MINOR|PATCH|STRING) ")
-set(opal_header_version "")
+# The project's version is the one include/opal/opal.h states for callers:
+# read here, before project(), which takes it as its VERSION.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../include/opal/opal.h opal_version_lines
+     REGEX "^#define OPAL_VERSION_(MAJOR|MINOR|PATCH) +[0-9]+")
+set(OPAL_HEADER_VERSION "")
 foreach(part MAJOR MINOR PATCH)
-  string(REGEX MATCH "OPAL_VERSION_${part} ([0-9]+)" _ "${opal_version_lines}")
-  list(APPEND opal_header_version "${CMAKE_MATCH_1}")
+  if(NOT opal_version_lines MATCHES "OPAL_VERSION_${part} +([0-9]+)")
+    message(FATAL_ERROR "include/opal/opal.h defines no OPAL_VERSION_${part}")
+  endif()
+  list(APPEND OPAL_HEADER_VERSION "${CMAKE_MATCH_1}")
 endforeach()
-list(JOIN opal_header_version "." opal_header_version)
-string(REGEX MATCH "OPAL_VERSION_STRING \"([^\"]*)\"" _ "${opal_version_lines}")
-if(NOT opal_header_version STREQUAL PROJECT_VERSION OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "include/opal/opal.h states version ${opal_header_version} (\"${CMAKE_MATCH_1}\"), "
-                      "the project is ${PROJECT_VERSION}: change both together")
-endif()
+list(JOIN OPAL_HEADER_VERSION "." OPAL_HEADER_VERSION)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../include/opal/opal.h)
 
 set(OPAL_COPYRIGHT "Copyright (c) 2026 the OPal developers")
 

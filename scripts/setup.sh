@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs the cross toolchain and Wine from Debian packages, then builds the
 # dependencies Debian does not package for mingw (wxWidgets base, OpenSSL
-# libcrypto, GoogleTest) from Debian's source packages into a cache outside
-# the clone. Idempotent: a second run only checks and returns.
+# libcrypto, GoogleTest, Google Benchmark) from Debian's source packages into
+# a cache outside the clone, one folder per dependency and target (x86:
+# i686-w64-mingw32, x64: x86_64-w64-mingw32). Idempotent: a second run only
+# checks and returns.
+#
+#   setup.sh [ARCH:DEPSFILE ...]   e.g. x86:build/deps.cmake x64:build/x64/deps.cmake
+#
+# builds the dependencies of each ARCH named and writes where they are into
+# its DEPSFILE, which that build tree reads. A bare DEPSFILE means x86.
 set -euo pipefail
 
-HOST=i686-w64-mingw32
 CACHE=${OPAL_DEPS_CACHE:-/var/cache/opal-deps}
 JOBS=$(nproc)
 
@@ -53,7 +59,8 @@ as_root() {
 
 # ---------------------------------------------------------------- packages
 PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-          mingw-w64-i686-dev wine wine32:i386 wine64 cmake make dpkg-dev perl xz-utils
+          mingw-w64-i686-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+          binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine32:i386 wine64 cmake make dpkg-dev perl xz-utils
           ca-certificates python3 pkg-config doxygen)
 
 missing_packages() {
@@ -119,6 +126,18 @@ source_version() {
 
 key_of() { printf '%s' "$*" | sha1sum | cut -c1-12; }
 
+# locked PREFIX COMMAND...: runs COMMAND (which builds into PREFIX) while
+# holding PREFIX's lock, so that two setups started at once (two clones
+# sharing the cache) build a folder once; the second finds it done.
+locked() {
+    local prefix=$1
+    shift
+    (
+        flock 8
+        "$@"
+    ) 8>"$prefix.lock"
+}
+
 # ---------------------------------------------------------------- builds
 # The base library without what OPal never uses. The second group matters
 # at every load of OPal.dll: the library's assertions bring in the
@@ -126,7 +145,7 @@ key_of() { printf '%s' "$*" | sha1sum | cut -c1-12; }
 # standard-paths object (built at static initialisation), translations,
 # the command-line parser, timers and the font mapper, whose static
 # constructors and exit handlers cost about 0.4 ms per load and unload.
-WX_OPTS="--host=$HOST --disable-gui --disable-shared --enable-unicode --disable-sockets --disable-ipc
+WX_COMMON_OPTS="--disable-gui --disable-shared --enable-unicode --disable-sockets --disable-ipc
  --disable-protocols --disable-url --disable-fs_inet --disable-fs_zip --disable-zipstream --disable-tarstream
  --without-zlib --without-expat --without-regex --without-liblzma --without-libcurl --disable-xlocale
  --disable-webrequest --disable-secretstore --disable-precomp-headers --disable-tests --disable-sys-libs
@@ -134,13 +153,21 @@ WX_OPTS="--host=$HOST --disable-gui --disable-shared --enable-unicode --disable-
  --disable-snglinst --disable-mimetype --disable-debugreport --disable-fswatcher --disable-filesystem
  --disable-arcstream --disable-dialupman --disable-fsvolume"
 
+# build_wx HOST STEM: the cache folder of wxWidgets base for HOST.
 build_wx() {
-    local version key prefix work tree
+    local host=$1 stem=$2 version key prefix
+    local opts="--host=$host $WX_COMMON_OPTS"
     version=$(source_version wxwidgets3.2)
-    key=$(key_of "$version $WX_OPTS")
-    prefix="$CACHE/wx-$key"
-    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
-    log "building wxWidgets base $version" >&2
+    key=$(key_of "$version $opts")
+    prefix="$CACHE/$stem-$key"
+    [ -f "$prefix/.done" ] || locked "$prefix" build_wx_into "$prefix" "$version" "$opts" >&2 || return 1
+    echo "$prefix"
+}
+
+build_wx_into() {
+    local prefix=$1 version=$2 WX_OPTS=$3 work tree
+    [ -f "$prefix/.done" ] && return
+    log "building wxWidgets base $version for ${WX_OPTS%% *}"
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source wxwidgets3.2 "$work")
     mkdir -p "$work/build"
@@ -149,41 +176,55 @@ build_wx() {
         && step "wxWidgets: install" "$work/install.log" make -C "$work/build" install; } \
         || { log "wxWidgets build failed, logs in $work" >&2; exit 1; }
     touch "$prefix/.done"; rm -rf "$work"
+}
+
+SSL_COMMON_OPTS="no-shared no-asm no-tests no-dso no-engine no-async no-sock"
+
+# build_openssl HOST TARGET STEM: the cache folder of libcrypto for HOST,
+# OpenSSL's configuration TARGET being mingw (x86) or mingw64 (x64).
+build_openssl() {
+    local host=$1 target=$2 stem=$3 version key prefix
+    local opts="$target $SSL_COMMON_OPTS"
+    version=$(source_version openssl)
+    key=$(key_of "$version $opts")
+    prefix="$CACHE/$stem-$key"
+    [ -f "$prefix/.done" ] || locked "$prefix" build_openssl_into "$prefix" "$version" "$opts" "$host" >&2 || return 1
     echo "$prefix"
 }
 
-SSL_OPTS="mingw no-shared no-asm no-tests no-dso no-engine no-async no-sock"
-
-build_openssl() {
-    local version key prefix work tree
-    version=$(source_version openssl)
-    key=$(key_of "$version $SSL_OPTS")
-    prefix="$CACHE/openssl-$key"
-    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
-    log "building OpenSSL libcrypto $version" >&2
+build_openssl_into() {
+    local prefix=$1 version=$2 SSL_OPTS=$3 host=$4 work tree
+    [ -f "$prefix/.done" ] && return
+    log "building OpenSSL libcrypto $version for $host"
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source openssl "$work")
     { step "OpenSSL: configure" "$work/configure.log" \
-            in_dir "$tree" ./Configure $SSL_OPTS --prefix="$prefix" --libdir=lib --cross-compile-prefix=$HOST- \
+            in_dir "$tree" ./Configure $SSL_OPTS --prefix="$prefix" --libdir=lib --cross-compile-prefix="$host-" \
         && step "OpenSSL: compile" "$work/make.log" make -C "$tree" -j"$JOBS" build_libs \
         && step "OpenSSL: install" "$work/install.log" make -C "$tree" install_dev; } \
         || { log "OpenSSL build failed, logs in $work" >&2; exit 1; }
     rm -f "$prefix"/lib/libssl*
     touch "$prefix/.done"; rm -rf "$work"
-    echo "$prefix"
 }
 
 # A CMake project from Debian's sources, built for the target with the
 # project's toolchain: LABEL, source package, cache stem, toolchain, then the
 # project's own options.
 build_cmake_dependency() {
-    local label=$1 source=$2 stem=$3 toolchain=$4 version key prefix work tree
+    local label=$1 source=$2 stem=$3 toolchain=$4 version key prefix
     shift 4
     version=$(source_version "$source")
     key=$(key_of "$version $(sha1sum <"$toolchain")")
     prefix="$CACHE/$stem-$key"
-    [ -f "$prefix/.done" ] && { echo "$prefix"; return; }
-    log "building $label $version" >&2
+    [ -f "$prefix/.done" ] || locked "$prefix" build_cmake_into "$prefix" "$label" "$source" "$version" "$toolchain" "$@" >&2 || return 1
+    echo "$prefix"
+}
+
+build_cmake_into() {
+    local prefix=$1 label=$2 source=$3 version=$4 toolchain=$5 work tree
+    shift 5
+    [ -f "$prefix/.done" ] && return
+    log "building $label $version for $(basename "$toolchain" .cmake)"
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     tree=$(fetch_source "$source" "$work")
     { step "$label: configure" "$work/configure.log" \
@@ -193,39 +234,61 @@ build_cmake_dependency() {
         && step "$label: install" "$work/install.log" cmake --install "$work/build"; } \
         || { log "$label build failed, logs in $work" >&2; exit 1; }
     touch "$prefix/.done"; rm -rf "$work"
-    echo "$prefix"
 }
 
+# build_gtest TOOLCHAIN STEM
 build_gtest() {
-    build_cmake_dependency GoogleTest googletest gtest "$1" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+    build_cmake_dependency GoogleTest googletest "$2" "$1" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 }
 
 # Google Benchmark, for the bench (make bench).
 build_benchmark() {
-    build_cmake_dependency "Google Benchmark" benchmark benchmark "$1" \
+    build_cmake_dependency "Google Benchmark" benchmark "$2" "$1" \
         -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
         -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF
 }
 
-main() {
-    local here; here=$(cd "$(dirname "$0")/.." && pwd)
-    install_packages
-    as_root mkdir -p "$CACHE"
-    [ -w "$CACHE" ] || as_root chown "$(id -u):$(id -g)" "$CACHE"
-    local wx ssl gtest bench
-    wx=$(build_wx)
-    ssl=$(build_openssl)
-    gtest=$(build_gtest "$here/cmake/mingw-i686.cmake")
-    bench=$(build_benchmark "$here/cmake/mingw-i686.cmake")
+# setup_arch ARCH DEPSFILE: builds ARCH's dependencies and writes DEPSFILE.
+# The x86 folders keep the names they always had; the x64 ones are marked.
+setup_arch() {
+    local arch=$1 deps=$2 here host target mark wx ssl gtest bench
+    here=$(cd "$(dirname "$0")/.." && pwd)
+    case $arch in
+        x86) host=i686-w64-mingw32 target=mingw mark="" ;;
+        x64) host=x86_64-w64-mingw32 target=mingw64 mark="-x64" ;;
+        *) log "unknown target $arch (x86 or x64)"; exit 2 ;;
+    esac
+    local toolchain="$here/cmake/mingw-${host%%-*}.cmake"
+    wx=$(build_wx "$host" "wx$mark")
+    ssl=$(build_openssl "$host" "$target" "openssl$mark")
+    gtest=$(build_gtest "$toolchain" "gtest$mark")
+    bench=$(build_benchmark "$toolchain" "benchmark$mark")
     # The build reads where the dependencies are from this file.
-    local deps=${1:-$here/build/deps.cmake}
     mkdir -p "$(dirname "$deps")"
-    cat >"$deps" <<DEPS
+    cat >"$deps.new" <<DEPS
 set(OPAL_WX_PREFIX "$wx")
 set(OPAL_OPENSSL_PREFIX "$ssl")
 set(OPAL_GTEST_PREFIX "$gtest")
 set(OPAL_BENCHMARK_PREFIX "$bench")
 DEPS
+    # Rewritten only when it changes, so that a build tree is not
+    # configured again for nothing.
+    if cmp -s "$deps.new" "$deps"; then rm -f "$deps.new"; else mv "$deps.new" "$deps"; fi
+}
+
+main() {
+    local here arg
+    here=$(cd "$(dirname "$0")/.." && pwd)
+    [ $# -gt 0 ] || set -- "x86:$here/build/deps.cmake"
+    install_packages
+    as_root mkdir -p "$CACHE"
+    [ -w "$CACHE" ] || as_root chown "$(id -u):$(id -g)" "$CACHE"
+    for arg in "$@"; do
+        case $arg in
+            *:*) setup_arch "${arg%%:*}" "${arg#*:}" ;;
+            *) setup_arch x86 "$arg" ;;
+        esac
+    done
     log "dependencies ready in $CACHE"
 }
 

@@ -16,11 +16,13 @@
 // again on every load.
 //
 // Each function below gets the two symbols its import library would give:
-// the import slot __imp__Name@N, which first points at a binder and then at
-// the system's function, and the direct-call stub _Name@N. Being defined
-// here, in the library's own objects, they take the place of the import
-// libraries' entries. The binder leaves the caller's stack as it found it
-// and jumps to the function, which then returns to the caller itself. A
+// the import slot, which first points at a binder and then at the system's
+// function, and the direct-call stub (x86: __imp__Name@N and _Name@N, N the
+// bytes of arguments; x64: __imp_Name and Name). Being defined here, in the
+// library's own objects, they take the place of the import libraries'
+// entries. The binder leaves the caller's stack and argument registers as it
+// found them (x64: rcx, rdx, r8, r9 and xmm0 to xmm3) and jumps to the
+// function, which then returns to the caller itself. A
 // bound DLL stays loaded for the life of the process, as with delay-loaded
 // imports. tests/frame checks that OPal.dll imports none of these DLLs, so
 // a function that wxWidgets starts to use and that is missing here shows.
@@ -74,6 +76,63 @@ opal_lazy_dll_\label:
     OPAL_LAZY_DLLS \dll, \dll
     .endm
 
+)");
+
+// The import slot, the direct-call stub and the binder of one function.
+#if defined(__x86_64__)
+asm(R"(
+    .macro OPAL_LAZY dll, name, bytes
+    .data
+    .balign 8
+    .globl __imp_\name
+__imp_\name:
+    .quad opal_lazy_bind_\name
+    .section .rdata
+opal_lazy_name_\name:
+    .asciz "\name"
+    .text
+    .globl \name
+\name:
+    jmp *__imp_\name(%rip)
+    # 32 bytes for the callee's register homes, four argument registers of
+    # 16 bytes, and 8 that leave the stack 16-byte aligned at the call. The
+    # unwind data lets an exception raised by the binder pass through.
+    .seh_proc opal_lazy_bind_\name
+opal_lazy_bind_\name:
+    pushq %rcx
+    .seh_pushreg %rcx
+    pushq %rdx
+    .seh_pushreg %rdx
+    pushq %r8
+    .seh_pushreg %r8
+    pushq %r9
+    .seh_pushreg %r9
+    subq $104, %rsp
+    .seh_stackalloc 104
+    .seh_endprologue
+    movdqa %xmm0, 32(%rsp)
+    movdqa %xmm1, 48(%rsp)
+    movdqa %xmm2, 64(%rsp)
+    movdqa %xmm3, 80(%rsp)
+    leaq opal_lazy_dll_\dll(%rip), %rcx
+    leaq opal_lazy_name_\name(%rip), %rdx
+    leaq __imp_\name(%rip), %r8
+    call opal_BindLazyImport
+    movdqa 32(%rsp), %xmm0
+    movdqa 48(%rsp), %xmm1
+    movdqa 64(%rsp), %xmm2
+    movdqa 80(%rsp), %xmm3
+    addq $104, %rsp
+    popq %r9
+    popq %r8
+    popq %rdx
+    popq %rcx
+    jmp *%rax
+    .seh_endproc
+    .endm
+)");
+#else
+asm(R"(
     .macro OPAL_LAZY dll, name, bytes
     .data
     .balign 4
@@ -95,7 +154,10 @@ opal_lazy_bind_\name:
     addl $12, %esp
     jmp *%eax
     .endm
+)");
+#endif
 
+asm(R"(
     OPAL_LAZY_DLL advapi32
     OPAL_LAZY advapi32, AdjustTokenPrivileges, 24
     OPAL_LAZY advapi32, DeregisterEventSource, 4

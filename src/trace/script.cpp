@@ -43,12 +43,17 @@ std::wstring QuoteSpaces(const std::wstring& text) {
 // Whether the process runs the Notepad that StopScriptProcessing starts. On
 // 64-bit Windows a 32-bit process that starts the system folder's Notepad
 // runs SysWOW64's (the file system redirects System32), and the system may
-// report the image under either folder; 32-bit Windows has System32 only.
+// report the image under either folder; 32-bit Windows has System32 only,
+// and a 64-bit process starts System32's own.
 bool IsSystemNotepad(HANDLE process) {
     std::vector<wchar_t> path(32768);
     DWORD size = static_cast<DWORD>(path.size());
     if (!::QueryFullProcessImageNameW(process, 0, path.data(), &size)) return false;
+#if defined(_WIN64)
+    for (const SystemFolderQuery folder : {&::GetSystemDirectoryW}) {
+#else
     for (const SystemFolderQuery folder : {&::GetSystemDirectoryW, &::GetSystemWow64DirectoryW}) {
+#endif
         const std::wstring notepad = NotepadIn(folder);
         if (!notepad.empty() &&
             ::CompareStringOrdinal(path.data(), static_cast<int>(size), notepad.c_str(),

@@ -10,11 +10,16 @@
 
 #include <string>
 
-// The import slots, by their linker names.
-extern "C" void* g_slotRegOpenKeyExW asm("__imp__RegOpenKeyExW@20");
-extern "C" void* g_slotRegCloseKey asm("__imp__RegCloseKey@4");
-extern "C" void* g_slotRegDeleteKeyW asm("__imp__RegDeleteKeyW@8");
-extern "C" void* g_slotGetUserNameW asm("__imp__GetUserNameW@8");
+// The import slots, by their linker names (x86: with the arguments' bytes).
+#if defined(__x86_64__)
+#define OPAL_SLOT(name, bytes) "__imp_" #name
+#else
+#define OPAL_SLOT(name, bytes) "__imp__" #name "@" #bytes
+#endif
+extern "C" void* g_slotRegOpenKeyExW asm(OPAL_SLOT(RegOpenKeyExW, 20));
+extern "C" void* g_slotRegCloseKey asm(OPAL_SLOT(RegCloseKey, 4));
+extern "C" void* g_slotRegDeleteKeyW asm(OPAL_SLOT(RegDeleteKeyW, 8));
+extern "C" void* g_slotGetUserNameW asm(OPAL_SLOT(GetUserNameW, 8));
 
 namespace {
 

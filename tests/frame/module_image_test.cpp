@@ -1,6 +1,7 @@
-// The built OPal.dll as the loader sees it: its export table holds exactly
-// the interface's names, and it imports only system DLLs and the GCC runtime
-// DLLs that sit beside it.
+// The built OPal.dll as the loader sees it: an image for the process's own
+// machine (PE32 for x86, PE32+ for x64), whose export table holds exactly
+// the interface's names, the same on both targets, and which imports only
+// system DLLs and the GCC runtime DLLs of its target that sit beside it.
 
 #include <windows.h>
 
@@ -79,7 +80,16 @@ const char* const kExpectedExports[] = {
     "opal_GetSystemTime", "opal_PdfTime2LocalTime", "opal_DoMD5", "opal_Alert",
 };
 
+// The unwinder's DLL is the DWARF one on x86, the SEH one on x64.
+#if defined(_WIN64)
+const char* const kRuntimeDlls[] = {"libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
+const WORD kMachine = IMAGE_FILE_MACHINE_AMD64;
+const WORD kMagic = IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+#else
 const char* const kRuntimeDlls[] = {"libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
+const WORD kMachine = IMAGE_FILE_MACHINE_I386;
+const WORD kMagic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+#endif
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
@@ -111,7 +121,7 @@ protected:
         base_ = reinterpret_cast<const BYTE*>(GetModuleHandleW(L"OPal.dll"));
         ASSERT_NE(nullptr, base_);
         auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base_);
-        nt_ = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base_ + dos->e_lfanew);
+        nt_ = reinterpret_cast<const IMAGE_NT_HEADERS*>(base_ + dos->e_lfanew);
         ASSERT_EQ(IMAGE_NT_SIGNATURE, nt_->Signature);
     }
     template <typename T>
@@ -119,8 +129,14 @@ protected:
     const IMAGE_DATA_DIRECTORY& Directory(int index) const { return nt_->OptionalHeader.DataDirectory[index]; }
 
     const BYTE* base_ = nullptr;
-    const IMAGE_NT_HEADERS32* nt_ = nullptr;
+    const IMAGE_NT_HEADERS* nt_ = nullptr;
 };
+
+TEST_F(ModuleImage, IsAnImageForTheProcesssMachine) {
+    EXPECT_EQ(kMachine, nt_->FileHeader.Machine);
+    EXPECT_EQ(kMagic, nt_->OptionalHeader.Magic);
+    EXPECT_EQ(sizeof(void*) == 8, nt_->OptionalHeader.ImageBase > 0xFFFFFFFFull) << "preferred base above 4 GB on x64";
+}
 
 TEST_F(ModuleImage, ExportsExactlyTheInterfaceUnderItsModuleName) {
     auto exports = At<IMAGE_EXPORT_DIRECTORY>(Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);

@@ -384,12 +384,12 @@ TEST_F(Loading, ARootedLibrarysDependencyIsFoundBesideIt) {
         // The system's standard search takes the copy beside the program.
         Loaded standard(::LoadLibraryW((scratch_ / L"loc_user.dll").c_str()));
         ASSERT_NE(nullptr, standard.module);
-        EXPECT_EQ(1, reinterpret_cast<Used>(::GetProcAddress(standard.module, "UsedDependencyId"))());
+        EXPECT_EQ(1, reinterpret_cast<Used>(reinterpret_cast<void*>(::GetProcAddress(standard.module, "UsedDependencyId")))());
     }
     ASSERT_EQ(nullptr, ::GetModuleHandleW(L"loc_dependency.dll"));
     Loaded loaded(opal_LoadLibraryW((scratch_ / L"loc_user").c_str()));
     ASSERT_NE(nullptr, loaded.module);
-    EXPECT_EQ(2, reinterpret_cast<Used>(::GetProcAddress(loaded.module, "UsedDependencyId"))());
+    EXPECT_EQ(2, reinterpret_cast<Used>(reinterpret_cast<void*>(::GetProcAddress(loaded.module, "UsedDependencyId")))());
     EXPECT_TRUE(opaltest::SamePath(scratch_ / L"loc_dependency.dll",
                                    ModulePath(::GetModuleHandleW(L"loc_dependency.dll"))));
 }

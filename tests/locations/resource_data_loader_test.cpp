@@ -98,7 +98,11 @@ TEST_F(Resources, AssignmentSharesTheBytesAndTheyOutliveTheLoader) {
 
 // The class has the caller-visible shape of its header: two fields, no
 // virtual table.
-static_assert(sizeof(CResourceDataLoader) == sizeof(void*) + sizeof(unsigned int), "two fields");
+struct TwoFields {
+    const void* data;
+    unsigned int size;
+};
+static_assert(sizeof(CResourceDataLoader) == sizeof(TwoFields), "two fields");
 static_assert(!std::is_polymorphic<CResourceDataLoader>::value, "no virtual members");
 
 }  // namespace

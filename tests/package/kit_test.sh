@@ -1,14 +1,19 @@
 #!/bin/sh
 # The install kit as another project uses it.
-#   kit_test.sh install BUILD_DIR KIT      install into KIT and check its layout
-#   kit_test.sh cmake KIT WORK TOOLCHAIN   build examples/consumer with find_package into WORK
-#   kit_test.sh pkgconfig KIT WORK         build the same programs with pkg-config alone
-#   kit_test.sh run RUNNER DIR...          run the programs built in each DIR under Wine
-#   kit_test.sh examples KIT WORK          build examples/areas with the kit's toolchain file and
-#                                          CMAKE_PREFIX_PATH alone
-#   kit_test.sh run-examples RUNNER KIT DIR  run them, the tracer's with `opal trace setup`
-#   kit_test.sh elsewhere KIT WORK         a new project configured with the kit's toolchain file
-#                                          and CMAKE_PREFIX_PATH alone, run through the kit's runner
+#   kit_test.sh install BUILD_DIR KIT "DLLS"  install into KIT and check its layout (DLLS: the
+#                                             GCC runtime DLLs of the kit's target)
+#   kit_test.sh cmake KIT WORK TOOLCHAIN      build examples/consumer with find_package into WORK
+#   kit_test.sh pkgconfig KIT WORK CC CXX     build the same programs with pkg-config alone
+#   kit_test.sh refuse KIT WORK TOOLCHAIN BITS
+#                                             a consumer of the other pointer size (TOOLCHAIN)
+#                                             is refused the kit of BITS bits, with the reason
+#   kit_test.sh run RUNNER DIR...             run the programs built in each DIR under Wine
+#   kit_test.sh examples KIT WORK TOOLCHAIN   build examples/areas with the kit's toolchain file
+#                                             TOOLCHAIN and CMAKE_PREFIX_PATH alone
+#   kit_test.sh run-examples RUNNER KIT DIR   run them, the tracer's with `opal trace setup`
+#   kit_test.sh elsewhere KIT WORK TOOLCHAIN  a new project configured with the kit's toolchain file
+#                                             TOOLCHAIN and CMAKE_PREFIX_PATH alone, run through
+#                                             the kit's runner
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$(cd "$here/../../examples" && pwd)
@@ -23,20 +28,22 @@ run_consumers() {
         || { echo "FAIL: tracer_alone.exe in $2"; exit 1; }
 }
 
-# configure_with_kit KIT SOURCE BUILD: configures SOURCE the way a user of
-# the kit does, with its toolchain file and the kit as a prefix, and nothing
-# else.
+# configure_with_kit KIT SOURCE BUILD TOOLCHAIN: configures SOURCE the way a
+# user of the kit does, with its toolchain file of that name (the kit's
+# target's) and the kit as a prefix, and nothing else.
 configure_with_kit() {
-    cmake -S "$2" -B "$3" -DCMAKE_TOOLCHAIN_FILE="$1/share/OPal/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$1"
+    cmake -S "$2" -B "$3" -DCMAKE_TOOLCHAIN_FILE="$1/share/OPal/$4" -DCMAKE_PREFIX_PATH="$1"
 }
 
 case "$1" in
 install)
-    build=$2 kit=$3
+    build=$2 kit=$3 dlls=$(echo "$4" | tr ';' ' ')
     rm -rf "$kit"
     cmake --install "$build" --prefix "$kit" >/dev/null
     missing=0
-    for f in bin/OPal.dll bin/opal.exe bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
+    runtime=""
+    for dll in $dlls; do runtime="$runtime bin/$dll"; done
+    for f in bin/OPal.dll bin/opal.exe $runtime \
              lib/libOPal.dll.a lib/libopal_trace.a \
              include/opal/opal.h include/opal/temp_file_manager.h include/opal/tracer.h \
              lib/cmake/OPal/OPalConfig.cmake lib/cmake/OPal/OPalConfigVersion.cmake lib/cmake/OPal/OPalTargets.cmake \
@@ -71,7 +78,8 @@ cmake)
         printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(%s REQUIRED)\n' "$request" \
             >"$work/find$n/CMakeLists.txt"
         got=0
-        configure_with_kit "$kit" "$work/find$n" "$work/find$n/build" >"$work/find$n.log" 2>&1 && got=1
+        configure_with_kit "$kit" "$work/find$n" "$work/find$n/build" "$(basename "$toolchain")" \
+            >"$work/find$n.log" 2>&1 && got=1
         [ "$got" = "$want" ] || { echo "FAIL: find_package($request) gave $got, want $want"; exit 1; }
     done <<'CASES'
 1 OPal 1.0
@@ -90,15 +98,28 @@ CASES
     cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
     ;;
 pkgconfig)
-    kit=$2 work=$3
+    kit=$2 work=$3 cc=$4 cxx=$5
     rm -rf "$work"; mkdir -p "$work/build"
     make -s -C "$examples/consumer-pkgconfig" PKG_CONFIG_LIBDIR="$kit/lib/pkgconfig" OUT="$work/build" \
-        >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+        CC="$cc" CXX="$cxx" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+    ;;
+refuse)
+    kit=$2 work=$3 toolchain=$4 bits=$5
+    rm -rf "$work"; mkdir -p "$work"
+    printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(OPal 1.0 REQUIRED)\n' \
+        >"$work/CMakeLists.txt"
+    if cmake -S "$work" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOPal_DIR="$kit/lib/cmake/OPal" \
+        >"$work/configure.log" 2>&1; then
+        echo "FAIL: a consumer of the other pointer size took the ${bits}-bit kit"; exit 1
+    fi
+    # The version file names the kit's pointer size beside its version.
+    tr -s ' \n' '  ' <"$work/configure.log" | grep -q "version: [0-9.]* (${bits}bit)" \
+        || { echo "FAIL: the refusal does not name the ${bits}-bit kit:"; cat "$work/configure.log"; exit 1; }
     ;;
 examples)
-    kit=$2 work=$3
+    kit=$2 work=$3 toolchain=$4
     rm -rf "$work"
-    configure_with_kit "$kit" "$examples/areas" "$work" >"$work.configure.log" 2>&1 \
+    configure_with_kit "$kit" "$examples/areas" "$work" "$toolchain" >"$work.configure.log" 2>&1 \
         || { cat "$work.configure.log"; exit 1; }
     cmake --build "$work" >"$work.build.log" 2>&1 || { cat "$work.build.log"; exit 1; }
     ;;
@@ -130,7 +151,7 @@ run-examples)
     rm -rf "$logs"
     ;;
 elsewhere)
-    kit=$2 work=$3
+    kit=$2 work=$3 toolchain=$4
     # A server left from an earlier run of this prefix ends before it goes.
     [ -d "$work/wineprefix" ] && { WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null || true; }
     rm -rf "$work"; mkdir -p "$work/src"
@@ -154,7 +175,7 @@ int main() {
     return opal_GetVersion() == OPAL_VERSION ? 0 : 1;
 }
 EOF_CPP
-    configure_with_kit "$kit" "$work/src" "$work/build" >"$work/configure.log" 2>&1 \
+    configure_with_kit "$kit" "$work/src" "$work/build" "$toolchain" >"$work/configure.log" 2>&1 \
         || { cat "$work/configure.log"; exit 1; }
     cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 
@@ -187,6 +208,6 @@ run)
     for dir in "$@"; do run_consumers "$runner" "$dir"; done
     ;;
 *)
-    echo "usage: kit_test.sh install|cmake|pkgconfig|examples|run-examples|elsewhere|run ..." >&2; exit 2 ;;
+    echo "usage: kit_test.sh install|cmake|pkgconfig|refuse|examples|run-examples|elsewhere|run ..." >&2; exit 2 ;;
 esac
 echo "kit $1: ok"

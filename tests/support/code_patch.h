@@ -1,5 +1,7 @@
 // Sends every call of a system function to a replacement for the lifetime of
-// the object, by a jump written over the function's first bytes (i686).
+// the object, by a jump written over the function's first bytes: a relative
+// jump on x86, an absolute one through rax on x64 (where the replacement may
+// lie more than 2 GB away; rax holds no argument at a call).
 // For functions the library binds at its first call rather than through its
 // import table, where ImportPatch cannot reach them.
 #pragma once
@@ -20,10 +22,16 @@ public:
         m_Target = module ? reinterpret_cast<unsigned char*>(::GetProcAddress(module, function)) : nullptr;
         if (m_Target == nullptr) throw std::runtime_error(std::string("no function to patch: ") + function);
         std::memcpy(m_Saved, m_Target, sizeof m_Saved);
-        unsigned char jump[sizeof m_Saved] = {0xE9};
+#if defined(__x86_64__)
+        // mov rax, replacement; jmp rax
+        unsigned char jump[kSize] = {0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xE0};
+        std::memcpy(jump + 2, &replacement, sizeof replacement);
+#else
+        unsigned char jump[kSize] = {0xE9};
         const std::int32_t offset = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(replacement) -
                                                               reinterpret_cast<std::intptr_t>(m_Target + 5));
         std::memcpy(jump + 1, &offset, sizeof offset);
+#endif
         Write(jump);
     }
     ~CodePatch() { Write(m_Saved); }
@@ -31,7 +39,13 @@ public:
     CodePatch& operator=(const CodePatch&) = delete;
 
 private:
-    void Write(const unsigned char (&bytes)[5]) {
+#if defined(__x86_64__)
+    static constexpr std::size_t kSize = 12;
+#else
+    static constexpr std::size_t kSize = 5;
+#endif
+
+    void Write(const unsigned char (&bytes)[kSize]) {
         DWORD old = 0;
         ::VirtualProtect(m_Target, sizeof bytes, PAGE_EXECUTE_READWRITE, &old);
         std::memcpy(m_Target, bytes, sizeof bytes);
@@ -40,7 +54,7 @@ private:
     }
 
     unsigned char* m_Target = nullptr;
-    unsigned char m_Saved[5] = {};
+    unsigned char m_Saved[kSize] = {};
 };
 
 }  // namespace opaltest

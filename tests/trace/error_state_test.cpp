@@ -85,7 +85,7 @@ const std::vector<Writer>& Writers() {
         {"WriteScriptProcessor", [](Tracer& t) { WriteScriptProcessor(&t, L"%ls", kText); }},
         {"ScopeTrace", [](Tracer&) { ScopeTrace scope(L"%ls", kText); }},
         {"DurationWatch", [](Tracer&) { DurationWatch watch(kText, 0); }},
-        {"a rejected format", [](Tracer& t) { WriteErrorReport(&t, L"%ls %Z"); }},
+        {"a rejected format", [](Tracer& t) { WriteErrorReport(&t, L"%ls %Z", kText); }},
     };
     return writers;
 }

@@ -1,8 +1,8 @@
 // The script-processor alert: the error file's lines, the setters' limits,
 // the processor's log records, and the viewer under Wine: Notepad started on
 // the file and closed by the next file, and ids that are not the viewer. In
-// the 64-bit prefix the viewer is SysWOW64's Notepad, as for every 32-bit
-// program on 64-bit Windows.
+// the 64-bit prefix the x86 build's viewer is SysWOW64's Notepad, as for
+// every 32-bit program on 64-bit Windows; the x64 build's is System32's.
 
 #include <windows.h>
 
@@ -23,8 +23,9 @@ using opaltest::ReadFileBytes;
 using tracetest::ScratchTracer;
 using tracetest::TracerRegistry;
 
-// The Notepad a 32-bit program starts from the system directory: on 64-bit
-// Windows the file system redirects it to SysWOW64's.
+// The Notepad a program starts from the system directory: for a 32-bit
+// program on 64-bit Windows the file system redirects it to SysWOW64's; a
+// 64-bit program runs System32's.
 std::wstring SystemNotepad() {
     BOOL wow64 = FALSE;
     ::IsWow64Process(::GetCurrentProcess(), &wow64);
