@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/counting.h"
@@ -167,10 +168,11 @@ double SweepByLoads(int loads) {
     return double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
 }
 
-constexpr int kStaleFolders = 1000, kFilesEach = 20, kLoads = 8;
+constexpr int kFilesEach = 20, kLoads = 8;
 
+// The number of stale folders is the benchmark's argument.
 void SweepOpal(benchmark::State& state) {
-    const auto folders = StaleFolders(kStaleFolders);
+    const auto folders = StaleFolders(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         MakeStaleFolders(folders, kFilesEach);
         const double seconds = SweepByLoads(kLoads);
@@ -188,7 +190,7 @@ void SweepOpal(benchmark::State& state) {
 }
 
 void SweepPlatform(benchmark::State& state) {
-    const auto folders = StaleFolders(kStaleFolders);
+    const auto folders = StaleFolders(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         MakeStaleFolders(folders, kFilesEach);
         LARGE_INTEGER start, end, frequency;
@@ -232,11 +234,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(OpalName(load).c_str(), LoadUnloadOpal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(PlatformName(load).c_str(), LoadUnloadEmpty)->Unit(benchmark::kMillisecond);
     const std::string held = "load + unload, empty temporary root, advapi32 loaded already (OPal.dll vs an empty DLL)";
-    const std::string sweep = "load sweep of 1,000 stale folders x 20 files, 8 loads at once (vs a plain delete)";
-    benchmark::RegisterBenchmark(OpalName(sweep).c_str(), SweepOpal)
-        ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(PlatformName(sweep).c_str(), SweepPlatform)
-        ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    for (const auto& [folders, count, repetitions] :
+         {std::tuple{"1,000", 1000, 3}, std::tuple{"10,000", 10000, 1}}) {
+        const std::string sweep = std::string("load sweep of ") + folders +
+                                  " stale folders x 20 files, 8 loads at once (vs a plain delete)";
+        benchmark::RegisterBenchmark(OpalName(sweep).c_str(), SweepOpal)
+            ->Arg(count)->UseManualTime()->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(PlatformName(sweep).c_str(), SweepPlatform)
+            ->Arg(count)->UseManualTime()->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark(OpalName(held).c_str(), LoadUnloadOpalRegistryHeld)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(PlatformName(held).c_str(), LoadUnloadEmptyRegistryHeld)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -134,6 +134,7 @@ const std::vector<Function>& CountedFunctions() {
         OPAL_COUNTED(56, "kernel32.dll", SetErrorMode),
         OPAL_COUNTED(57, "kernel32.dll", GetErrorMode),
         OPAL_COUNTED(58, "kernel32.dll", LoadLibraryA),
+        OPAL_COUNTED(59, "kernel32.dll", GetFileInformationByHandleEx),
     };
     return functions;
 }
@@ -241,5 +242,16 @@ void Report(benchmark::State& state, const Counts& counts) {
 
 std::string OpalName(const std::string& figure) { return figure + "|opal"; }
 std::string PlatformName(const std::string& figure) { return figure + "|platform"; }
+
+int RunFigures(const std::vector<Figure>& figures, int argc, char** argv) {
+    for (const Figure& f : figures) {
+        benchmark::RegisterBenchmark(OpalName(f.name).c_str(), f.opal);
+        benchmark::RegisterBenchmark(PlatformName(f.name).c_str(), f.platform);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace opalbench
