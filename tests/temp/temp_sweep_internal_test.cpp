@@ -26,10 +26,18 @@ const wchar_t* const kGone[] = {L"1999999996", L"1999999992", L"1999999988", L"1
 int g_Listings = 0;
 
 // The library's listing, save that every first pass misses one folder: the
-// first one it lists.
+// first stale one it lists (in whatever order the folder gives them; this
+// process's own is never the one missed).
 std::vector<ProcessFolder> MissingTheFirst(const std::wstring& root, IdRange range) {
     std::vector<ProcessFolder> found = opal::temp::FindProcessFolders(root, range);
-    if (g_Listings++ == 0 && !found.empty()) found.erase(found.begin());
+    if (g_Listings++ == 0) {
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            if (it->id && *it->id != ::GetCurrentProcessId()) {
+                found.erase(it);
+                break;
+            }
+        }
+    }
     return found;
 }
 
