@@ -82,6 +82,9 @@ std::string RecordBytes(const wchar_t* text) {
 int AppendRecord(const wchar_t* path, const wchar_t* text) {
     if (path == nullptr || path[0] == L'\0' || text == nullptr) return EINVAL;
     const std::string bytes = RecordBytes(text);
+    // One write takes a 32-bit count: a larger record (x64 only) is refused
+    // whole rather than cut.
+    if (bytes.size() > MAXDWORD) return EFBIG;
     opal::ScopedHandle file(::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return ErrnoOf(::GetLastError());
