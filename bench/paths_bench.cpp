@@ -18,8 +18,7 @@
 namespace {
 
 using opalbench::CountAndReport;
-using opalbench::OpalName;
-using opalbench::PlatformName;
+using opalbench::Figure;
 
 constexpr unsigned kCap = MAX_PATH;
 
@@ -84,12 +83,6 @@ const std::vector<const wchar_t*> kRelativePath = {L"system32\\drivers\\etc\\hos
 
 // The system's own call alone on the same names.
 void SystemFullPath(const wchar_t* path) { benchmark::DoNotOptimize(GetFullPathNameW(path, kCap, g_out, nullptr)); }
-
-struct Figure {
-    std::string name;
-    std::function<void(benchmark::State&)> opal;
-    std::function<void(benchmark::State&)> platform;
-};
 
 std::vector<Figure> Figures() {
     return {
@@ -211,12 +204,5 @@ int main(int argc, char** argv) {
     if (GetWindowsDirectoryW(windows, kCap) != 0) SetCurrentDirectoryW(windows);
     std::vector<Figure> figures = Figures();
     for (Figure& f : FullPathFigures()) figures.push_back(std::move(f));
-    for (const Figure& f : figures) {
-        benchmark::RegisterBenchmark(OpalName(f.name).c_str(), f.opal);
-        benchmark::RegisterBenchmark(PlatformName(f.name).c_str(), f.platform);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return opalbench::RunFigures(figures, argc, argv);
 }

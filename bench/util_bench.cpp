@@ -24,8 +24,7 @@
 namespace {
 
 using opalbench::CountAndReport;
-using opalbench::OpalName;
-using opalbench::PlatformName;
+using opalbench::Figure;
 
 // A text of `units` UTF-16 units made of `piece` repeated.
 std::wstring Repeated(const std::wstring& piece, std::size_t units) {
@@ -63,12 +62,6 @@ std::wstring PlatformWiden(const char* text, unsigned codePage) {
 // Rounds of the counting pass: fewer for the megabyte texts.
 int Rounds(std::size_t units) { return units > 100000 ? 5 : 200; }
 
-struct Figure {
-    std::string name;
-    std::function<void(benchmark::State&)> opal;
-    std::function<void(benchmark::State&)> platform;
-};
-
 template <typename Operation>
 std::function<void(benchmark::State&)> Measure(Operation operation, int rounds) {
     return [operation, rounds](benchmark::State& state) {
@@ -77,42 +70,62 @@ std::function<void(benchmark::State&)> Measure(Operation operation, int rounds) 
     };
 }
 
+// Each conversion through both overloads: the string and its text pointer.
+template <typename String, typename Answer>
+struct Conversion {
+    const char* function;  // "ToMBCS(const std::wstring&, 1252)" without the parameter list
+    const char* stringForm;
+    const char* pointerForm;
+    Answer (*byString)(const String&, unsigned);
+    Answer (*byPointer)(const typename String::value_type*, unsigned);
+    Answer (*platform)(const typename String::value_type*, unsigned);
+    unsigned codePage;
+};
+
+template <typename String, typename Answer>
+void AddBothForms(std::vector<Figure>& figures, const Conversion<String, Answer>& c, const String& text,
+                  const std::string& of, int rounds) {
+    const auto byString = c.byString, byPointer = c.byPointer, platform = c.platform;
+    const unsigned cp = c.codePage;
+    figures.push_back({std::string(c.function) + c.stringForm + of,
+                       Measure([=] { return byString(text, cp); }, rounds),
+                       Measure([=] { return platform(text.c_str(), cp); }, rounds)});
+    figures.push_back({std::string(c.function) + c.pointerForm + of,
+                       Measure([=] { return byPointer(text.c_str(), cp); }, rounds),
+                       Measure([=] { return platform(text.c_str(), cp); }, rounds)});
+}
+
+std::string Utf8ByString(const std::wstring& text, unsigned) { return orvex::pal::ToUTF8(text); }
+std::string Utf8ByPointer(const wchar_t* text, unsigned) { return orvex::pal::ToUTF8(text); }
+std::string MbcsByString(const std::wstring& text, unsigned cp) { return orvex::pal::ToMBCS(text, cp); }
+std::string MbcsByPointer(const wchar_t* text, unsigned cp) { return orvex::pal::ToMBCS(text, cp); }
+std::wstring Ucs2ByString(const std::string& text, unsigned cp) { return orvex::pal::ToUCS2(text, cp); }
+std::wstring Ucs2ByPointer(const char* text, unsigned cp) { return orvex::pal::ToUCS2(text, cp); }
+
 void AddConversions(std::vector<Figure>& figures) {
     const struct {
         const char* label;
         std::size_t units;
     } sizes[] = {{"16 units", 16}, {"1 K units", 1024}, {"1 M units", 1u << 20}};
+    using Narrowing = Conversion<std::wstring, std::string>;
+    using Widening = Conversion<std::string, std::wstring>;
+    const Narrowing utf8 = {"ToUTF8", "(const std::wstring&)", "(const wchar_t*)", Utf8ByString, Utf8ByPointer,
+                            PlatformNarrow, CP_UTF8};
+    const Narrowing mbcs = {"ToMBCS", "(const std::wstring&, 1252)", "(const wchar_t*, 1252)", MbcsByString,
+                            MbcsByPointer, PlatformNarrow, 1252};
+    const Widening fromUtf8 = {"ToUCS2", "(const std::string&, 65001)", "(const char*, 65001)", Ucs2ByString,
+                               Ucs2ByPointer, PlatformWiden, CP_UTF8};
+    const Widening from1252 = {"ToUCS2", "(const std::string&, 1252)", "(const char*, 1252)", Ucs2ByString,
+                               Ucs2ByPointer, PlatformWiden, 1252};
     for (const auto& size : sizes) {
         const std::wstring mixed = Repeated(kMixed, size.units);
         const std::wstring western = Repeated(kWestern, size.units);
-        const std::string utf8 = PlatformNarrow(mixed.c_str(), CP_UTF8);
-        const std::string cp1252 = PlatformNarrow(western.c_str(), 1252);
-        const int rounds = Rounds(size.units);
         const std::string of = std::string(", ") + size.label;
-        figures.push_back({"ToUTF8(const std::wstring&)" + of,
-                           Measure([mixed] { return orvex::pal::ToUTF8(mixed); }, rounds),
-                           Measure([mixed] { return PlatformNarrow(mixed.c_str(), CP_UTF8); }, rounds)});
-        figures.push_back({"ToUTF8(const wchar_t*)" + of,
-                           Measure([mixed] { return orvex::pal::ToUTF8(mixed.c_str()); }, rounds),
-                           Measure([mixed] { return PlatformNarrow(mixed.c_str(), CP_UTF8); }, rounds)});
-        figures.push_back({"ToMBCS(const std::wstring&, 1252)" + of,
-                           Measure([western] { return orvex::pal::ToMBCS(western, 1252); }, rounds),
-                           Measure([western] { return PlatformNarrow(western.c_str(), 1252); }, rounds)});
-        figures.push_back({"ToMBCS(const wchar_t*, 1252)" + of,
-                           Measure([western] { return orvex::pal::ToMBCS(western.c_str(), 1252); }, rounds),
-                           Measure([western] { return PlatformNarrow(western.c_str(), 1252); }, rounds)});
-        figures.push_back({"ToUCS2(const std::string&, 65001)" + of,
-                           Measure([utf8] { return orvex::pal::ToUCS2(utf8, CP_UTF8); }, rounds),
-                           Measure([utf8] { return PlatformWiden(utf8.c_str(), CP_UTF8); }, rounds)});
-        figures.push_back({"ToUCS2(const char*, 65001)" + of,
-                           Measure([utf8] { return orvex::pal::ToUCS2(utf8.c_str(), CP_UTF8); }, rounds),
-                           Measure([utf8] { return PlatformWiden(utf8.c_str(), CP_UTF8); }, rounds)});
-        figures.push_back({"ToUCS2(const std::string&, 1252)" + of,
-                           Measure([cp1252] { return orvex::pal::ToUCS2(cp1252, 1252); }, rounds),
-                           Measure([cp1252] { return PlatformWiden(cp1252.c_str(), 1252); }, rounds)});
-        figures.push_back({"ToUCS2(const char*, 1252)" + of,
-                           Measure([cp1252] { return orvex::pal::ToUCS2(cp1252.c_str(), 1252); }, rounds),
-                           Measure([cp1252] { return PlatformWiden(cp1252.c_str(), 1252); }, rounds)});
+        const int rounds = Rounds(size.units);
+        AddBothForms(figures, utf8, mixed, of, rounds);
+        AddBothForms(figures, mbcs, western, of, rounds);
+        AddBothForms(figures, fromUtf8, PlatformNarrow(mixed.c_str(), CP_UTF8), of, rounds);
+        AddBothForms(figures, from1252, PlatformNarrow(western.c_str(), 1252), of, rounds);
     }
 }
 
@@ -125,6 +138,18 @@ void PlatformMd5(const char* input, unsigned char* digest) {
     MD5_Final(digest, &context);
 }
 
+std::function<void(benchmark::State&)> MeasureDigest(void (*digest)(const char*, unsigned char*),
+                                                     const std::string& input, int rounds) {
+    return [digest, input, rounds](benchmark::State& state) {
+        unsigned char out[16];
+        for (auto _ : state) {
+            digest(input.c_str(), out);
+            benchmark::DoNotOptimize(out);
+        }
+        CountAndReport(state, [&] { digest(input.c_str(), out); }, rounds);
+    };
+}
+
 void AddDigests(std::vector<Figure>& figures) {
     const struct {
         const char* label;
@@ -135,23 +160,8 @@ void AddDigests(std::vector<Figure>& figures) {
         input.reserve(size.bytes);
         for (std::size_t i = 0; i < size.bytes; ++i) input.push_back(static_cast<char>('a' + i * 7 % 26));
         const int rounds = size.bytes > 100000 ? 5 : 200;
-        figures.push_back({std::string("opal_DoMD5, ") + size.label,
-                           [input, rounds](benchmark::State& state) {
-                               unsigned char digest[16];
-                               for (auto _ : state) {
-                                   opal_DoMD5(input.c_str(), digest);
-                                   benchmark::DoNotOptimize(digest);
-                               }
-                               CountAndReport(state, [&] { opal_DoMD5(input.c_str(), digest); }, rounds);
-                           },
-                           [input, rounds](benchmark::State& state) {
-                               unsigned char digest[16];
-                               for (auto _ : state) {
-                                   PlatformMd5(input.c_str(), digest);
-                                   benchmark::DoNotOptimize(digest);
-                               }
-                               CountAndReport(state, [&] { PlatformMd5(input.c_str(), digest); }, rounds);
-                           }});
+        figures.push_back({std::string("opal_DoMD5, ") + size.label, MeasureDigest(&opal_DoMD5, input, rounds),
+                           MeasureDigest(&PlatformMd5, input, rounds)});
     }
 }
 
@@ -202,16 +212,9 @@ void AddIdentifiers(std::vector<Figure>& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<Figure> figures;
+    std::vector<opalbench::Figure> figures;
     AddConversions(figures);
     AddDigests(figures);
     AddIdentifiers(figures);
-    for (const Figure& f : figures) {
-        benchmark::RegisterBenchmark(OpalName(f.name).c_str(), f.opal);
-        benchmark::RegisterBenchmark(PlatformName(f.name).c_str(), f.platform);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return opalbench::RunFigures(figures, argc, argv);
 }

@@ -242,4 +242,15 @@ void Report(benchmark::State& state, const Counts& counts) {
 std::string OpalName(const std::string& figure) { return figure + "|opal"; }
 std::string PlatformName(const std::string& figure) { return figure + "|platform"; }
 
+int RunFigures(const std::vector<Figure>& figures, int argc, char** argv) {
+    for (const Figure& f : figures) {
+        benchmark::RegisterBenchmark(OpalName(f.name).c_str(), f.opal);
+        benchmark::RegisterBenchmark(PlatformName(f.name).c_str(), f.platform);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace opalbench

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace opalbench {
 
@@ -55,5 +56,16 @@ inline void CountAndReport(benchmark::State& state, const std::function<void()>&
 // named "FIGURE|opal" and "FIGURE|platform" are paired in bench/RESULTS.md.
 std::string OpalName(const std::string& figure);
 std::string PlatformName(const std::string& figure);
+
+// One figure: the library's way and the platform's way of the same job.
+struct Figure {
+    std::string name;
+    std::function<void(benchmark::State&)> opal;
+    std::function<void(benchmark::State&)> platform;
+};
+
+// Registers both sides of every figure and runs the benchmarks the command
+// line asks for; the program's exit status.
+int RunFigures(const std::vector<Figure>& figures, int argc, char** argv);
 
 }  // namespace opalbench

@@ -6,6 +6,13 @@
 /// runtime (libstdc++-6.dll, libgcc_s_dw2-1.dll) with OPal.dll. Every
 /// function may be called from several threads at once and throws only
 /// std::bad_alloc when memory runs out.
+///
+/// The conversions answer as the system's WideCharToMultiByte and
+/// MultiByteToWideChar do with flags 0 for the text and its terminator:
+/// invalid input (a lone surrogate, a broken UTF-8 sequence) comes out as the
+/// system substitutes it, never as a failure, and GetLastError() is left as
+/// the system leaves it (untouched on success, its error code when it cannot
+/// convert).
 #ifndef OPAL_ENCODING_H
 #define OPAL_ENCODING_H
 

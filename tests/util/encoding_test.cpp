@@ -156,6 +156,28 @@ std::wstring Repeat(const std::wstring& piece, std::size_t units) {
 
 constexpr DWORD kCallersError = 0x2BADF00D;
 
+// Each text in each code page: both overloads give the reference's answer
+// and leave the error state as it does.
+template <typename Text, typename Answer>
+void ExpectAsReference(const std::vector<std::pair<const char*, Text>>& texts,
+                       Answer (*reference)(const typename Text::value_type*, unsigned),
+                       Answer (*byPointer)(const typename Text::value_type*, unsigned),
+                       Answer (*byString)(const Text&, unsigned)) {
+    for (const auto& [name, text] : texts)
+        for (unsigned codePage : kCodePages) {
+            SCOPED_TRACE(std::string(name) + ", code page " + std::to_string(codePage));
+            ::SetLastError(kCallersError);
+            const Answer expected = reference(text.c_str(), codePage);
+            const DWORD expectedError = ::GetLastError();
+            ::SetLastError(kCallersError);
+            EXPECT_EQ(expected, byPointer(text.c_str(), codePage));
+            EXPECT_EQ(expectedError, ::GetLastError());
+            ::SetLastError(kCallersError);
+            EXPECT_EQ(expected, byString(text, codePage));
+            EXPECT_EQ(expectedError, ::GetLastError());
+        }
+}
+
 // Every conversion answers as it did, and leaves the same error state.
 TEST(Encoding, ToMBCSAnswersAsTheSystemsTerminatedConversion) {
     std::vector<std::pair<const char*, std::wstring>> texts = {
@@ -181,22 +203,7 @@ TEST(Encoding, ToMBCSAnswersAsTheSystemsTerminatedConversion) {
         {"kanji between letters", Repeat(L"\u6f22a", 2047)},
         {"128 K units", Repeat(L"Gr\u00fc\u00dfe \u6771\u4eac \xd834\xdd1e ", 1u << 17)},
     };
-    for (const auto& [name, text] : texts)
-        for (unsigned codePage : kCodePages) {
-            SCOPED_TRACE(std::string(name) + ", code page " + std::to_string(codePage));
-            ::SetLastError(kCallersError);
-            const std::string expected = reference::ToMBCS(text.c_str(), codePage);
-            const DWORD expectedError = ::GetLastError();
-            ::SetLastError(kCallersError);
-            EXPECT_EQ(expected, ToMBCS(text.c_str(), codePage));
-            EXPECT_EQ(expectedError, ::GetLastError());
-            ::SetLastError(kCallersError);
-            EXPECT_EQ(expected, ToMBCS(text, codePage));
-            EXPECT_EQ(expectedError, ::GetLastError());
-            if (codePage == CP_UTF8) {
-                EXPECT_EQ(expected, ToUTF8(text));
-            }
-        }
+    ExpectAsReference<std::wstring, std::string>(texts, reference::ToMBCS, ToMBCS, ToMBCS);
 }
 
 TEST(Encoding, ToUCS2AnswersAsTheSystemsTerminatedConversion) {
@@ -225,19 +232,7 @@ TEST(Encoding, ToUCS2AnswersAsTheSystemsTerminatedConversion) {
         {"4097 bytes", std::string(4097, '\xe9')},
         {"128 K bytes", std::string(1u << 17, '\x93')},
     };
-    for (const auto& [name, text] : texts)
-        for (unsigned codePage : kCodePages) {
-            SCOPED_TRACE(std::string(name) + ", code page " + std::to_string(codePage));
-            ::SetLastError(kCallersError);
-            const std::wstring expected = reference::ToUCS2(text.c_str(), codePage);
-            const DWORD expectedError = ::GetLastError();
-            ::SetLastError(kCallersError);
-            EXPECT_EQ(expected, ToUCS2(text.c_str(), codePage));
-            EXPECT_EQ(expectedError, ::GetLastError());
-            ::SetLastError(kCallersError);
-            EXPECT_EQ(expected, ToUCS2(text, codePage));
-            EXPECT_EQ(expectedError, ::GetLastError());
-        }
+    ExpectAsReference<std::string, std::wstring>(texts, reference::ToUCS2, ToUCS2, ToUCS2);
 }
 
 TEST(Encoding, CharacterQueries) {

@@ -91,23 +91,22 @@ TEST(TextConversion, NarrowAndWidenAsTheSystemsCountedConversion) {
     };
     const unsigned pages[] = {1252, 932, CP_UTF8, CP_ACP, 12345};
     constexpr DWORD kCallersError = 0x2BADF00D;
+    // The answer and the error state of the system's call and of the
+    // library's on the same text.
+    auto expectSame = [&](auto system, auto library) {
+        ::SetLastError(kCallersError);
+        const auto expected = system();
+        const DWORD expectedError = ::GetLastError();
+        ::SetLastError(kCallersError);
+        EXPECT_EQ(expected, library());
+        EXPECT_EQ(expectedError, ::GetLastError());
+    };
     for (const std::wstring& text : wides)
         for (unsigned codePage : pages) {
             SCOPED_TRACE("code page " + std::to_string(codePage) + ", " + std::to_string(text.size()) + " units");
-            ::SetLastError(kCallersError);
-            const std::string expected = systemNarrow(text, codePage);
-            const DWORD expectedError = ::GetLastError();
-            ::SetLastError(kCallersError);
-            EXPECT_EQ(expected, opal::text::Narrow(text, codePage));
-            EXPECT_EQ(expectedError, ::GetLastError());
-
+            expectSame([&] { return systemNarrow(text, codePage); }, [&] { return opal::text::Narrow(text, codePage); });
             const std::string bytes = systemNarrow(text, codePage);
-            ::SetLastError(kCallersError);
-            const std::wstring back = systemWiden(bytes, codePage);
-            const DWORD backError = ::GetLastError();
-            ::SetLastError(kCallersError);
-            EXPECT_EQ(back, opal::text::Widen(bytes, codePage));
-            EXPECT_EQ(backError, ::GetLastError());
+            expectSame([&] { return systemWiden(bytes, codePage); }, [&] { return opal::text::Widen(bytes, codePage); });
         }
     ::SetLastError(kCallersError);
     EXPECT_EQ("", opal::text::Narrow(L"", CP_UTF8));
