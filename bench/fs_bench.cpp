@@ -1,5 +1,6 @@
 // The file-system figures beside the system's own calls on the same inputs:
-// the full path against GetFullPathNameW and GetLongPathNameW, and the
+// the full path against GetFullPathNameW and GetLongPathNameW, the walk
+// against a FindFirstFileExW recursion that counts the same entries, and the
 // recursive delete against a plain FindFirstFileW/DeleteFileW/
 // RemoveDirectoryW recursion on the same tree.
 
@@ -10,6 +11,7 @@
 #include "support/test_kit.h"
 
 #include <cwchar>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,89 @@ void DeletePlatform(benchmark::State& state) {
     });
 }
 
+// ---- directory walk ----------------------------------------------------------
+
+// The walked tree of each shape, made once.
+const std::wstring& WalkTree(TreeShape shape) {
+    static std::vector<std::pair<std::pair<int, int>, std::wstring>> made;
+    for (const auto& [key, path] : made)
+        if (key == std::make_pair(shape.directories, shape.files)) return path;
+    const std::wstring path = BenchRoot() + L"\\walk-" + std::to_wstring(shape.directories) + L"x" +
+                              std::to_wstring(shape.files);
+    BuildTree(path, shape);
+    made.push_back({{shape.directories, shape.files}, path});
+    return made.back().second;
+}
+
+int OPAL_CALL CountEntry(const opal_char* /*path*/, void* user) {
+    ++*static_cast<int*>(user);
+    return 1;
+}
+
+// The plain recursion: every entry below `path` (extended in place),
+// hidden ones too, counted; directories entered, links too.
+int PlainWalk(std::wstring& path) {
+    const std::size_t length = path.size();
+    path += L"\\*";
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    path.resize(length);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int count = 0;
+    do {
+        const wchar_t* name = data.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        ++count;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            path += L'\\';
+            path += name;
+            count += PlainWalk(path);
+            path.resize(length);
+        }
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return count;
+}
+
+template <typename Walk>
+void RunWalk(benchmark::State& state, Walk walk) {
+    const TreeShape shape{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const std::wstring& tree = WalkTree(shape);
+    const int expected = shape.directories * (1 + shape.files);
+    for (auto _ : state)
+        if (walk(tree) != expected) {
+            state.SkipWithError("the walk did not count every entry");
+            break;
+        }
+    CountAndReport(state, [&] { walk(tree); }, 1);
+    state.counters["entries"] = expected;
+}
+
+void WalkOpal(benchmark::State& state) {
+    RunWalk(state, [](const std::wstring& tree) {
+        int count = 0;
+        opal_Directory_Traverse(tree.c_str(), &count, CountEntry, CountEntry, nullptr, 1, 1);
+        return count;
+    });
+}
+
+void WalkPlatform(benchmark::State& state) {
+    RunWalk(state, [](const std::wstring& tree) {
+        std::wstring path = tree;
+        return PlainWalk(path);
+    });
+}
+
+void RegisterWalk(const char* figure, TreeShape shape) {
+    for (bool opal : {true, false}) {
+        const std::string name = opal ? OpalName(figure) : PlatformName(figure);
+        benchmark::RegisterBenchmark(name.c_str(), opal ? WalkOpal : WalkPlatform)
+            ->Args({shape.directories, shape.files})
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 void RegisterDelete(const char* figure, TreeShape shape, int repetitions) {
     for (bool opal : {true, false}) {
         const std::string name = opal ? OpalName(figure) : PlatformName(figure);
@@ -199,6 +284,9 @@ int main(int argc, char** argv) {
     RegisterDelete("opal_Directory_Delete, 500 dirs, 1,000 files", {500, 2}, 3);
     RegisterDelete("opal_Directory_Delete, 2,000 dirs, 4,000 files", {2000, 2}, 3);
     RegisterDelete("opal_Directory_Delete, 8,000 dirs, 16,000 files", {8000, 2}, 3);
+    RegisterDelete("opal_Directory_Delete, 32,000 dirs, 64,000 files", {32000, 2}, 1);
+    RegisterWalk("opal_Directory_Traverse, 200 dirs x 10 files", {200, 10});
+    RegisterWalk("opal_Directory_Traverse, 2,000 dirs x 10 files", {2000, 10});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,8 @@
 // The tracer beside a bare read of the block's level and a compare (level
-// off) or a plain runtime open, append and close of the same bytes (level
-// on). The tracer is this program's own module tracer, attached to the
-// process's settings block like OPal.dll's.
+// off) or the bare locked append of the same bytes that every record of the
+// log costs at least: open for appending, lock, write, close (level on). The
+// tracer is this program's own module tracer, attached to the process's
+// settings block like OPal.dll's.
 
 #include <windows.h>
 
@@ -9,7 +10,6 @@
 
 #include "support/test_kit.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -68,6 +68,25 @@ void ReportOff(benchmark::State& state) {
     CountAndReport(state, report);
 }
 
+// A level-taking sink reached through the tracer: its block's address is
+// read, then the level in the block, and compared.
+void BareLevelTestThroughTracer(benchmark::State& state) {
+    for (auto _ : state) {
+        const TracerSettings* block = ModuleTracer().GetBlock();
+        const std::int32_t level = *static_cast<const volatile std::int32_t*>(&block->Level);
+        benchmark::DoNotOptimize(level >= kTrace);
+    }
+}
+
+void WriteLogAtOff(benchmark::State& state) {
+    auto write = [] {
+        ModuleTracer().WriteLogAt(L"a record of level 3", kTrace);
+        benchmark::ClobberMemory();
+    };
+    for (auto _ : state) write();
+    CountAndReport(state, write);
+}
+
 // ---- an error report with the level on ------------------------------------------
 
 // A message whose record (line break, time stamp, tab, message) is 157 bytes.
@@ -99,16 +118,27 @@ void ReportOn(benchmark::State& state) {
     CountAndReport(state, report, 50);
 }
 
-// The same bytes appended by the runtime: open in text mode, write, close.
+// The same bytes as the report's record (a line break, a time stamp, a tab
+// and the message, each line feed stored as CR LF), appended by the system's
+// calls alone: open for appending, lock the appenders' byte, write, close.
 void ReportPlatform(benchmark::State& state) {
     const std::wstring log = BenchRoot() + L"\\plain.log";
-    std::string bytes = "\n[12:00:00:000]: \t";
-    for (wchar_t c : Message()) bytes.push_back(static_cast<char>(c));
+    std::string bytes = "\r\n[12:00:00:000]: \t";
+    for (wchar_t c : Message()) {
+        if (c == L'\n') bytes.push_back('\r');
+        bytes.push_back(static_cast<char>(c));
+    }
     auto append = [&] {
-        FILE* file = _wfopen(log.c_str(), L"a");
-        if (file == nullptr) return;
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        HANDLE file = ::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFFF;
+        at.OffsetHigh = 0x7FFFFFFF;
+        ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+        DWORD written = 0;
+        ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        ::CloseHandle(file);
     };
     for (auto _ : state) append();
     CountAndReport(state, append, 50);
@@ -132,7 +162,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(OpalName(f.figure).c_str(), f.opal);
         benchmark::RegisterBenchmark(PlatformName(f.figure).c_str(), BareLevelTest);
     }
-    const std::string on = "tracing on: WriteErrorReport, 157 bytes (vs a runtime open, append and close)";
+    const std::string sink = "tracing off: Tracer::WriteLogAt (vs a load of the block's address, a load and compare)";
+    benchmark::RegisterBenchmark(OpalName(sink).c_str(), WriteLogAtOff);
+    benchmark::RegisterBenchmark(PlatformName(sink).c_str(), BareLevelTestThroughTracer);
+    const std::string on = "tracing on: WriteErrorReport, 157 bytes (vs CreateFileW to append, LockFileEx, WriteFile, CloseHandle)";
     benchmark::RegisterBenchmark(OpalName(on).c_str(), ReportOn)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(PlatformName(on).c_str(), ReportPlatform)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);

@@ -134,6 +134,8 @@ const std::vector<Function>& CountedFunctions() {
         OPAL_COUNTED(56, "kernel32.dll", SetErrorMode),
         OPAL_COUNTED(57, "kernel32.dll", GetErrorMode),
         OPAL_COUNTED(58, "kernel32.dll", LoadLibraryA),
+        OPAL_COUNTED(59, "kernel32.dll", GetFileInformationByHandleEx),
+        OPAL_COUNTED(60, "kernel32.dll", LockFileEx),
     };
     return functions;
 }

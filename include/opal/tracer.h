@@ -255,7 +255,12 @@ public:
     /// \brief WriteLog() when a message of \p level passes (IsLevelOn()).
     /// \param text The line; null writes nothing.
     /// \param level The message's level.
-    void WriteLogAt(const wchar_t* text, std::int32_t level) const;
+    ///
+    /// The level is tested inline: a record whose level is off costs the
+    /// level test alone.
+    void WriteLogAt(const wchar_t* text, std::int32_t level) const {
+        if (IsLevelOn(level)) WriteLog(text);
+    }
     /// \brief Prints the text and a line break on standard output when
     /// OutputMode is 3.
     /// \param text The line; null writes nothing.
@@ -263,7 +268,9 @@ public:
     /// \brief PrintConsole() when a message of \p level passes.
     /// \param text The line; null writes nothing.
     /// \param level The message's level.
-    void PrintConsoleAt(const wchar_t* text, std::int32_t level) const;
+    void PrintConsoleAt(const wchar_t* text, std::int32_t level) const {
+        if (IsLevelOn(level)) PrintConsole(text);
+    }
     /// \brief Passes "\n" and the text to the debugger when a message of
     /// \p level passes.
     /// \param text The line; null writes nothing.
@@ -354,6 +361,11 @@ bool RemoveLogFileSettingFor(const std::wstring& executableName);
 /// \brief Passes "\n" and the text to the debugger, whatever the block says.
 /// \param text The text; null passes nothing.
 void DebugOutput(const wchar_t* text);
+
+inline void Tracer::DebugOutputAt(const wchar_t* text, std::int32_t level) const {
+    if (IsLevelOn(level)) DebugOutput(text);
+}
+
 /// \brief Appends "\n" and the message to the file named by the registry
 /// value "DetailsFile".
 /// \param format The printf-style 16-bit format, then its arguments.

@@ -116,8 +116,17 @@ std::uint64_t LastWriteOfFolder(const std::wstring& folder) {
     return ValueOf(data.ftLastWriteTime);
 }
 
-// A file system keeps a time to its grain: a clock tick, 2 s on FAT.
-constexpr std::uint64_t kTimeGrain = 2 * 10'000'000ULL;
+constexpr std::uint64_t kSecond = 10'000'000ULL;  // in FILETIME units
+
+// The grain of the root's file system, the least step between two times it
+// gives: a file system that keeps a folder's time to the second or coarser
+// (FAT: 2 s) gives whole seconds only, while one that keeps finer times
+// (to the nanosecond under Linux, 10 ms on exFAT) stamps a change with the
+// kernel's clock as of its last tick, a few milliseconds at most behind the
+// system time. A time with a fraction of a second therefore comes from a
+// fine file system, and a tenth of a second is far beyond its grain; a
+// whole-second time is taken for the coarsest grain, 2 s.
+std::uint64_t GrainOf(std::uint64_t written) { return written % kSecond != 0 ? kSecond / 10 : 2 * kSecond; }
 
 // The root's last-write time, when it tells whether anything was made in the
 // root later; 0 otherwise. Under Wine the root is a Unix directory, whose
@@ -131,7 +140,7 @@ std::uint64_t TrustedLastWrite(const std::wstring& root) {
     const std::uint64_t written = LastWriteOfFolder(root);
     FILETIME now;
     ::GetSystemTimeAsFileTime(&now);
-    return written != 0 && written + kTimeGrain <= ValueOf(now) ? written : 0;
+    return written != 0 && written + GrainOf(written) <= ValueOf(now) ? written : 0;
 }
 
 }  // namespace

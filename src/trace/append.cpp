@@ -46,9 +46,7 @@ int ErrnoOf(DWORD error) {
 }
 
 // Takes the appenders' lock on the file, waiting for it. There is no
-// unlock: closing the handle releases the lock, and under Wine every lock
-// call is a round trip to the server that costs as much as a quarter of the
-// whole append.
+// unlock: closing the handle releases the lock.
 void LockForAppend(HANDLE file) {
     OVERLAPPED at{};
     at.Offset = kLockOffsetLow;
@@ -63,18 +61,25 @@ std::string RecordBytes(const wchar_t* text) {
     std::string bytes = "\r\n";
     if (text == nullptr) return bytes;
     const std::size_t length = std::wcslen(text);
-    bytes.reserve(2 + length + length / 16 + 8);
-    for (const wchar_t* at = text; *at != L'\0'; ++at) {
+    // Every code page the runtime's locale can name keeps ASCII as it is, one
+    // byte a character and two for a line feed: the text up to its first
+    // other character is written in place, the rest through the locale.
+    bytes.resize(2 + 2 * length);
+    char* out = &bytes[2];
+    const wchar_t* at = text;
+    for (; *at != L'\0' && *at < 0x80; ++at) {
+        if (*at == L'\n') *out++ = '\r';
+        *out++ = static_cast<char>(*at);
+    }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    for (; *at != L'\0'; ++at) {
         const wchar_t c = *at;
-        if (c == L'\n') {
+        if (c == L'\n')
             bytes.append("\r\n");
-        } else if (c < 0x80) {
-            // Every code page the runtime's locale can name keeps ASCII as
-            // it is; only the rest needs the locale.
+        else if (c < 0x80)
             bytes.push_back(static_cast<char>(c));
-        } else {
+        else
             bytes.append(opal::text::LocaleBytes(std::wstring_view(at, 1)));
-        }
     }
     return bytes;
 }
@@ -85,15 +90,16 @@ int AppendRecord(const wchar_t* path, const wchar_t* text) {
     // One write takes a 32-bit count: a larger record (x64 only) is refused
     // whole rather than cut.
     if (bytes.size() > MAXDWORD) return EFBIG;
-    opal::ScopedHandle file(::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Append access without write access: every write goes to the end of
+    // the file, whatever another writer did since the open. Read access is
+    // what the system asks of a handle to lock it.
+    opal::ScopedHandle file(::CreateFileW(path, FILE_READ_DATA | FILE_APPEND_DATA,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return ErrnoOf(::GetLastError());
     LockForAppend(file.Get());  // held until the handle closes
-    OVERLAPPED atEnd{};
-    atEnd.Offset = 0xFFFFFFFF;  // both halves all ones: write at the end of the file
-    atEnd.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    const BOOL ok = ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &atEnd);
+    const BOOL ok = ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     return ok && written == bytes.size() ? 0 : -1;
 }
 

@@ -20,10 +20,6 @@ void Tracer::WriteLog(const wchar_t* text) const {
     if (detail::CopyField(block->LogFile, path)) detail::AppendRecord(path, text);
 }
 
-void Tracer::WriteLogAt(const wchar_t* text, std::int32_t level) const {
-    if (IsLevelOn(level)) WriteLog(text);
-}
-
 void Tracer::PrintConsole(const wchar_t* text) const {
     const TracerSettings* block = m_Block;
     if (text == nullptr || block == nullptr || detail::ReadInt(block->OutputMode) != kOutputConsole) return;
@@ -36,19 +32,11 @@ void Tracer::PrintConsole(const wchar_t* text) const {
     std::fflush(stdout);
 }
 
-void Tracer::PrintConsoleAt(const wchar_t* text, std::int32_t level) const {
-    if (IsLevelOn(level)) PrintConsole(text);
-}
-
 void DebugOutput(const wchar_t* text) {
     if (text == nullptr) return;
     const opal::ErrorStatePreserver keepCallersErrors;
     ::OutputDebugStringW(L"\n");
     ::OutputDebugStringW(text);
-}
-
-void Tracer::DebugOutputAt(const wchar_t* text, std::int32_t level) const {
-    if (IsLevelOn(level)) DebugOutput(text);
 }
 
 void Tracer::WriteEventLog(const wchar_t* text, std::int32_t level) const {

@@ -262,6 +262,22 @@ TEST_F(AutomaticSweep, UnloadSweepsWhatWasMadeInARootThatWasEmptyAtLoad) {
     EXPECT_TRUE(phases.AfterUnload(running));
 }
 
+// The same in a root that another process changed a moment before the load,
+// as on a busy machine: its time is recent, yet what is made in it after the
+// load's listing still moves it, and the unload sweeps.
+TEST_F(AutomaticSweep, UnloadSweepsWhatWasMadeInARootTouchedJustBeforeTheLoad) {
+    MakeDirs(root_);
+    MakeDirs(root_ + L"\\touch");
+    ASSERT_TRUE(::RemoveDirectoryW((root_ + L"\\touch").c_str()));
+    const std::wstring ended = root_ + L"\\pid_" + kGone1;
+    const std::wstring own = root_ + L"\\pid_{pid}";
+    Phases phases = RunLoader({L"--make", ended, L"--make", own});
+    EXPECT_TRUE(phases.AfterLoad(ended));
+    EXPECT_FALSE(phases.AfterUnload(ended));
+    EXPECT_TRUE(phases.AfterLoad(phases.Own(root_)));
+    EXPECT_FALSE(phases.AfterUnload(phases.Own(root_)));
+}
+
 TEST_F(AutomaticSweep, RootIsSettledFromTheTemporaryFolderAtLoad) {
     // No OrvexSoft folder yet: nothing is swept and nothing is made.
     Phases phases = RunLoader({L"--check", root_});
