@@ -318,18 +318,18 @@ private:
     ORVEX_TRACE_SLOW_PATH bool PassesBeyondFirstCompare(std::int32_t current, std::int32_t level) const noexcept;
 
     static constexpr std::int32_t kNoBlockLevel = INT32_MIN;
-    static inline const std::int32_t s_NoBlockLevel = kNoBlockLevel;
+    static inline const std::int32_t m_NoBlockLevel = kNoBlockLevel;
 
     // One read of the level, straight from shared memory.
     std::int32_t ReadLevel() const noexcept { return *static_cast<const volatile std::int32_t*>(m_Level); }
-    // Where the level is read from: the block's Level, or s_NoBlockLevel.
+    // Where the level is read from: the block's Level, or m_NoBlockLevel.
     void PointLevelAt(const TracerSettings* block) noexcept {
-        m_Level = block != nullptr ? &block->Level : &s_NoBlockLevel;
+        m_Level = block != nullptr ? &block->Level : &m_NoBlockLevel;
     }
 
     TracerSettings* m_Block = nullptr;
     void* m_Mapping = nullptr;  // the file-mapping handle
-    const std::int32_t* m_Level = &s_NoBlockLevel;
+    const std::int32_t* m_Level = &m_NoBlockLevel;
 };
 
 /// \brief The name of a process's settings block.

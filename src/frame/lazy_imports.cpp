@@ -1,31 +1,18 @@
-// The system DLLs that only some operations need are bound at the first
-// call into them instead of when the library loads: COM (shell links), the
-// shell (folders, file operations, command lines), the shell's path
-// helpers, windows and message boxes, identifiers, version resources, and
-// the registry, event log and security calls. Loading and unloading the
-// library would otherwise bring in and tear down ole32, combase, rpcrt4,
-// shell32, shlwapi, shcore, user32, gdi32, advapi32 and sechost every time,
-// most of the cost of a load.
+// Binds the system DLLs that only some operations need (COM, the shell and
+// its path helpers, windows and message boxes, identifiers, version
+// resources, the event log and security) at the first call into them, so
+// that loading and unloading the library does not load and unload them each
+// time; a bound DLL then stays loaded, as with delay-loaded imports.
+// Registry calls are taken from kernelbase.dll, which every process has
+// loaded, where it has them: the tracer's read at load binds no DLL.
 //
-// The registry calls are taken from kernelbase.dll, which every process
-// has loaded and where advapi32.dll's own registry calls lead (Windows 8 and
-// later, and Wine), and from advapi32.dll where kernelbase.dll lacks one.
-// The tracer reads its setting while the library loads, so a load binds no
-// new DLL for it; kernelbase.dll also keeps the process's handle of the
-// user's root key open once any caller has used it, which saves opening it
-// again on every load.
-//
-// Each function below gets the two symbols its import library would give:
-// the import slot, which first points at a binder and then at the system's
-// function, and the direct-call stub (x86: __imp__Name@N and _Name@N, N the
-// bytes of arguments; x64: __imp_Name and Name). Being defined here, in the
-// library's own objects, they take the place of the import libraries'
-// entries. The binder leaves the caller's stack and argument registers as it
-// found them (x64: rcx, rdx, r8, r9 and xmm0 to xmm3) and jumps to the
-// function, which then returns to the caller itself. A
-// bound DLL stays loaded for the life of the process, as with delay-loaded
-// imports. tests/frame checks that OPal.dll imports none of these DLLs, so
-// a function that wxWidgets starts to use and that is missing here shows.
+// Each function gets the two symbols its import library would give, defined
+// here so that they take the place of the import library's: the import slot
+// (x86 __imp__Name@N, x64 __imp_Name), which points at a binder until the
+// first call and then at the system's function, and the direct-call stub
+// (x86 _Name@N, x64 Name). The binder keeps the caller's stack and argument
+// registers as they were and jumps to the function, which returns to the
+// caller. tests/frame checks that OPal.dll imports none of these DLLs.
 
 #include <windows.h>
 

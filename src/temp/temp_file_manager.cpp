@@ -11,8 +11,8 @@
 
 #include "base/boundary.h"
 #include "base/buffer.h"
-#include "fs/path.h"
 #include "fs/file.h"
+#include "fs/path.h"
 #include "opal/tracer.h"
 #include "temp/process_folders.h"
 #include "temp/temp_folder_cleaner.h"
@@ -127,12 +127,12 @@ int OrvexTempFileManager::DeleteContentTempDirectory() {
         // directory or root, would be resolved against whatever that is now:
         // never delete that.
         if (!opal::fs::IsFullyQualified(m_TempDirectory.c_str())) return 0;
-        const int deleted = opal_Directory_Delete(m_TempDirectory.c_str());
-        if (deleted == 0)
+        const bool deleted = opal::temp::DeleteFolderTree(m_TempDirectory);
+        if (!deleted)
             WriteErrorReport(&orvex::trace::ModuleTracer(),
                              L"OrvexTempFileManager::DeleteContentTempDirectory failed to get temp directory %ls",
                              m_TempDirectory.c_str());
-        return deleted;
+        return opal::Answer(deleted);
     });
 }
 

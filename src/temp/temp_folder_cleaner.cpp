@@ -14,8 +14,7 @@
 #include "base/boundary.h"
 #include "base/folder_listing.h"
 #include "base/wine_path.h"
-#include "fs/path.h"
-#include "opal/opal.h"
+#include "fs/traverse.h"
 #include "opal/tracer.h"
 #include "temp/temp_folder_cleaner.h"
 
@@ -72,8 +71,8 @@ bool DeleteStaleFolder(const ProcessFolder& folder, wine::ExactPaths& exact) {
         if (!renamed && IsGone(::GetLastError())) return false;
     }
     if (!renamed && !::MoveFileExW(folder.path.c_str(), claimed.c_str(), 0))
-        return opal_Directory_Delete(folder.path.c_str()) == 1;
-    if (opal_Directory_Delete(claimed.c_str()) == 1) return true;
+        return DeleteFolderTree(folder.path);
+    if (DeleteFolderTree(claimed)) return true;
     ::MoveFileExW(claimed.c_str(), folder.path.c_str(), 0);
     return false;
 }
@@ -144,6 +143,10 @@ std::uint64_t TrustedLastWrite(const std::wstring& root) {
 }
 
 }  // namespace
+
+bool DeleteFolderTree(const std::wstring& path) {
+    return opal::Guarded(false, [&] { return fs::DeleteDirectory(path.c_str()); });
+}
 
 void SweepProcessFolders(const std::wstring& root, SweepRules rules) {
     SweepProcessFolders(root, rules, &FindProcessFolders);

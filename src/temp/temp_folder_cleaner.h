@@ -16,6 +16,10 @@ namespace opal::temp {
 void SetDefaultPrefix();
 void ReleasePrefix();
 
+// Removes a folder with everything in it (opal::fs::DeleteDirectory); false
+// when it is not gone, and when memory runs out on the way.
+bool DeleteFolderTree(const std::wstring& path);
+
 // How a sweep reads the id from a folder name and whether it also removes
 // this process's folder.
 struct SweepRules {

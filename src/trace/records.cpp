@@ -28,8 +28,8 @@ std::wstring Duration(std::uint32_t start) {
 // ---- ScopeTrace -------------------------------------------------------------
 
 struct ScopeTrace::Opened {
-    std::wstring name;
-    std::uint32_t start = 0;
+    std::wstring m_Name;
+    std::uint32_t m_Start = 0;
 };
 
 ScopeTrace::Opened* ScopeTrace::Open(const wchar_t* format, ...) {
@@ -42,9 +42,9 @@ ScopeTrace::Opened* ScopeTrace::Open(const wchar_t* format, ...) {
     va_end(args);
     std::unique_ptr<Opened> opened(new Opened{name, ::GetTickCount()});
     std::wstring record;
-    record.reserve(opened->name.size() + 24);
+    record.reserve(opened->m_Name.size() + 24);
     detail::AppendTimeStamp(record);
-    record.append(L"< ").append(opened->name).append(L" >");
+    record.append(L"< ").append(opened->m_Name).append(L" >");
     const TracerSettings* block = tracer.GetBlock();
     if (block != nullptr && !detail::FieldIsEmpty(block->LogFile) && tracer.IsLevelOn(m_ClassLevel))
         tracer.WriteLog(record.c_str());
@@ -61,8 +61,8 @@ void ScopeTrace::Close(Opened* scope) noexcept {
         const opal::ErrorStatePreserver keepCallersErrors;
         // A scope that began while its level was off took no start time and
         // has no name.
-        const std::wstring duration = opened ? Duration(opened->start) : std::wstring(L"0");
-        const std::wstring& name = opened ? opened->name : std::wstring();
+        const std::wstring duration = opened ? Duration(opened->m_Start) : std::wstring(L"0");
+        const std::wstring& name = opened ? opened->m_Name : std::wstring();
         std::wstring record;
         record.reserve(name.size() + duration.size() + 40);
         detail::AppendTimeStamp(record);
@@ -77,9 +77,9 @@ void ScopeTrace::Close(Opened* scope) noexcept {
 // ---- DurationWatch ------------------------------------------------------------
 
 struct DurationWatch::Armed {
-    std::wstring name;
-    std::uint32_t start = 0;
-    std::int32_t threshold = 0;
+    std::wstring m_Name;
+    std::uint32_t m_Start = 0;
+    std::int32_t m_Threshold = 0;
 };
 
 DurationWatch::Armed* DurationWatch::Arm(const wchar_t* name, std::size_t length, std::int32_t thresholdMs) {
@@ -90,14 +90,14 @@ void DurationWatch::Finish(Armed* watch) noexcept {
     const std::unique_ptr<Armed> armed(watch);
     try {
         if (!ModuleTracer().IsLevelOn(m_ClassLevel)) return;
-        const std::uint32_t elapsed = ::GetTickCount() - armed->start;
-        if (static_cast<std::int32_t>(elapsed) < armed->threshold) return;
+        const std::uint32_t elapsed = ::GetTickCount() - armed->m_Start;
+        if (static_cast<std::int32_t>(elapsed) < armed->m_Threshold) return;
         const opal::ErrorStatePreserver keepCallersErrors;
         const std::wstring duration = std::to_wstring(static_cast<std::int32_t>(elapsed));
         std::wstring record;
-        record.reserve(armed->name.size() + duration.size() + 48);
+        record.reserve(armed->m_Name.size() + duration.size() + 48);
         detail::AppendTimeStamp(record);
-        record.append(L"[ *** ").append(armed->name).append(L"  duration=").append(duration).append(L" ms *** ]");
+        record.append(L"[ *** ").append(armed->m_Name).append(L"  duration=").append(duration).append(L" ms *** ]");
         ModuleTracer().WriteLogAt(record.c_str(), m_ClassLevel);
     } catch (...) {
     }

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "support/test_kit.h"
-#include "trace/append_record.h"
-#include "trace/trace_support.h"
+#include "support/append_record.h"
+#include "support/tracer_kit.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ constexpr int kRecords = 2000;
 using opaltest::Narrow;
 
 TEST(ConcurrentAppend, EightProcessesLoseAndTearNoRecord) {
-    const std::wstring log = tracetest::NewPath(L"shared");
+    const std::wstring log = opaltest::NewPath(L"shared");
     std::vector<std::unique_ptr<opaltest::ChildProcess>> children;
     std::vector<HANDLE> handles;
     for (int p = 0; p < kProcesses; ++p) {
         children.push_back(std::make_unique<opaltest::ChildProcess>(
-            tracetest::ChildProgram(),
+            opaltest::TraceChildProgram(),
             std::vector<std::wstring>{L"append", log, std::to_wstring(p), std::to_wstring(kRecords)}));
         ASSERT_TRUE(children.back()->started());
         handles.push_back(children.back()->handle());
@@ -45,7 +45,7 @@ TEST(ConcurrentAppend, EightProcessesLoseAndTearNoRecord) {
 
     std::set<std::string> expected;
     for (int p = 0; p < kProcesses; ++p)
-        for (int n = 0; n < kRecords; ++n) expected.insert(Narrow(tracetest::AppendTestRecord(p, n)));
+        for (int n = 0; n < kRecords; ++n) expected.insert(Narrow(opaltest::AppendTestRecord(p, n)));
 
     int records = 0, unknown = 0, repeated = 0;
     std::set<std::string> seen;

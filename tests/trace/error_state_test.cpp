@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "opal/tracer.h"
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 namespace {
 
@@ -31,20 +31,20 @@ struct Writer {
 class ErrorStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log_ = tracetest::NewPath(L"error-state");
-        opaltest::WriteTextFile(log_, "");
-        errors_ = tracetest::NewPath(L"error-state-script", L".txt");
-        opaltest::WriteTextFile(errors_, "");
-        registry_.SetText(L"DetailsFile", tracetest::NewPath(L"error-state-details"));
-        registry_.SetText(L"Except_Handler", L"");
-        registry_.SetNumber(tracetest::TracerRegistry::PidValue(), 0);
+        m_Log = opaltest::NewPath(L"error-state");
+        opaltest::WriteTextFile(m_Log, "");
+        m_Errors = opaltest::NewPath(L"error-state-script", L".txt");
+        opaltest::WriteTextFile(m_Errors, "");
+        m_Registry.SetText(L"DetailsFile", opaltest::NewPath(L"error-state-details"));
+        m_Registry.SetText(L"Except_Handler", L"");
+        m_Registry.SetNumber(opaltest::TracerRegistry::PidValue(), 0);
     }
 
     // Runs a writer with the caller's error state set and checks it after.
     void Check(const Writer& writer, std::int32_t mode) {
-        tracetest::ScratchModuleTracer module(5, mode, log_);
-        Tracer& tracer = module.tracer();
-        tracer.SetScriptErrorFile(errors_.c_str());
+        opaltest::ScratchModuleTracer module(5, mode, m_Log);
+        Tracer& tracer = orvex::trace::ModuleTracer();
+        tracer.SetScriptErrorFile(m_Errors.c_str());
         tracer.SetScriptFile(L"a.scr");
         tracer.SetCommandName(L"Open");
         ::SetLastError(kCallersError);
@@ -56,9 +56,9 @@ protected:
         EXPECT_EQ(kCallersErrno, lastErrno) << writer.name << " changed errno";
     }
 
-    std::wstring log_;
-    std::wstring errors_;
-    tracetest::TracerRegistry registry_;
+    std::wstring m_Log;
+    std::wstring m_Errors;
+    opaltest::TracerRegistry m_Registry;
 };
 
 // A text with a character the runtime's "C" locale cannot convert.
@@ -92,7 +92,7 @@ const std::vector<Writer>& Writers() {
 
 TEST_F(ErrorStateTest, EveryWriterLeavesTheCallersErrorsToTheLogFile) {
     for (const Writer& writer : Writers()) Check(writer, kOutputLogFile);
-    EXPECT_NE(std::string::npos, opaltest::ReadFileBytes(log_).find("before ? after"))
+    EXPECT_NE(std::string::npos, opaltest::ReadFileBytes(m_Log).find("before ? after"))
         << "the records were written, with '?' for the character";
 }
 

@@ -13,7 +13,7 @@
 
 #include "opal/tracer.h"
 #include "support/import_patch.h"
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 namespace {
 std::atomic<int> g_allocations{0};
@@ -85,20 +85,20 @@ void EveryDecision(orvex::trace::Tracer& tracer) {
 }
 
 TEST(LevelOff, ADecisionAllocatesFormatsAndCallsNothing) {
-    const std::wstring log = tracetest::NewPath(L"off");
+    const std::wstring log = opaltest::NewPath(L"off");
     struct Case {
         const char* what;
         std::int32_t level;
         bool detach;
     } const cases[] = {{"Level 0", 0, false}, {"Level -3", -3, false}, {"no block", 3, true}};
     for (const auto& c : cases) {
-        tracetest::ScratchModuleTracer module(c.level, orvex::trace::kOutputLogFile, log);
-        if (c.detach) module.tracer().Detach();
+        opaltest::ScratchModuleTracer module(c.level, orvex::trace::kOutputLogFile, log);
+        if (c.detach) orvex::trace::ModuleTracer().Detach();
         int allocations = 0, calls = 0;
         {
             Counted counted;
             const int allocationsBefore = g_allocations.load(), callsBefore = g_calls.load();
-            EveryDecision(module.tracer());
+            EveryDecision(orvex::trace::ModuleTracer());
             allocations = g_allocations.load() - allocationsBefore;
             calls = g_calls.load() - callsBefore;
         }
@@ -106,10 +106,10 @@ TEST(LevelOff, ADecisionAllocatesFormatsAndCallsNothing) {
         EXPECT_EQ(0, calls) << c.what;
     }
     // Level 4 turns down levels 1 to 3 the same way.
-    tracetest::ScratchModuleTracer module(4, orvex::trace::kOutputLogFile, log);
+    opaltest::ScratchModuleTracer module(4, orvex::trace::kOutputLogFile, log);
     Counted counted;
     const int allocationsBefore = g_allocations.load(), callsBefore = g_calls.load();
-    EveryDecision(module.tracer());
+    EveryDecision(orvex::trace::ModuleTracer());
     EXPECT_EQ(0, g_allocations.load() - allocationsBefore);
     EXPECT_EQ(0, g_calls.load() - callsBefore);
     EXPECT_FALSE(opaltest::Exists(log));

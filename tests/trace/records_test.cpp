@@ -15,23 +15,24 @@
 #include "opal/tracer.h"
 #include "support/import_patch.h"
 #include "trace/detail.h"
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 namespace {
 
 using orvex::trace::DurationWatch;
 using orvex::trace::kOutputConsole;
 using orvex::trace::kOutputLogFile;
+using orvex::trace::ModuleTracer;
 using orvex::trace::ScopeTrace;
 using opaltest::ReadFileBytes;
-using tracetest::ScratchTracer;
+using opaltest::ScratchTracer;
 
 // The tick count and the local time as the test sets them.
 class FakeClock {
 public:
     FakeClock()
-        : ticks_(::GetModuleHandleW(nullptr), "KERNEL32.dll", "GetTickCount", reinterpret_cast<void*>(&Ticks)),
-          local_(::GetModuleHandleW(nullptr), "KERNEL32.dll", "GetLocalTime", reinterpret_cast<void*>(&Local)) {
+        : m_Ticks(::GetModuleHandleW(nullptr), "KERNEL32.dll", "GetTickCount", reinterpret_cast<void*>(&Ticks)),
+          m_Local(::GetModuleHandleW(nullptr), "KERNEL32.dll", "GetLocalTime", reinterpret_cast<void*>(&Local)) {
         now = 1000;
         time = SYSTEMTIME{2024, 5, 0, 17, 14, 3, 9, 42};
     }
@@ -41,7 +42,7 @@ public:
 private:
     static DWORD WINAPI Ticks() { return now; }
     static void WINAPI Local(LPSYSTEMTIME out) { *out = time; }
-    opaltest::ImportPatch ticks_, local_;
+    opaltest::ImportPatch m_Ticks, m_Local;
 };
 
 constexpr char kStamp[] = "[14:03:09:042]: ";
@@ -50,16 +51,15 @@ class RecordsTest : public ::testing::Test {
 protected:
     // The module tracer, on a block of its own, tracing into a new log.
     void Trace(std::int32_t level, std::int32_t mode = kOutputLogFile) {
-        log_ = tracetest::NewPath(L"records");
-        module_.reset();  // detaches before the next attach
-        module_ = std::make_unique<tracetest::ScratchModuleTracer>(level, mode, log_);
+        m_Log = opaltest::NewPath(L"records");
+        m_Module.reset();  // detaches before the next attach
+        m_Module = std::make_unique<opaltest::ScratchModuleTracer>(level, mode, m_Log);
     }
-    orvex::trace::Tracer& tracer() { return orvex::trace::ModuleTracer(); }
-    std::string Log() const { return ReadFileBytes(log_); }
+    std::string Log() const { return ReadFileBytes(m_Log); }
 
-    FakeClock clock_;
-    std::wstring log_;
-    std::unique_ptr<tracetest::ScratchModuleTracer> module_;
+    FakeClock m_Clock;
+    std::wstring m_Log;
+    std::unique_ptr<opaltest::ScratchModuleTracer> m_Module;
 };
 
 TEST_F(RecordsTest, ScopeTraceOpensAndClosesWithItsDuration) {
@@ -99,7 +99,7 @@ TEST_F(RecordsTest, ScopeThatBeganWithTheLevelOffClosesWithAnEmptyName) {
     {
         ScopeTrace scope(L"unseen");
         FakeClock::now += 50;
-        tracer().SetLevel(3);
+        ModuleTracer().SetLevel(3);
     }
     EXPECT_EQ(std::string("\r\n") + kStamp + "</  duration=0 ms>", Log());
 }
@@ -132,7 +132,7 @@ TEST_F(RecordsTest, WatchThatBeganWithTheLevelOffWritesNothing) {
     Trace(0);
     {
         DurationWatch watch(L"unarmed", 0);
-        tracer().SetLevel(3);
+        ModuleTracer().SetLevel(3);
     }
     EXPECT_EQ("", Log());
 }
@@ -142,15 +142,15 @@ TEST_F(RecordsTest, ExceptionRecordNamesTheExecutable) {
     wchar_t exe[MAX_PATH];
     const DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
     const std::string path(exe, exe + n);  // ASCII in the test tree
-    orvex::trace::WriteException(&tracer(), L"Out of %ls", L"memory");
-    orvex::trace::WriteException(&tracer(), L"kept </exception> as is");
+    orvex::trace::WriteException(&ModuleTracer(), L"Out of %ls", L"memory");
+    orvex::trace::WriteException(&ModuleTracer(), L"kept </exception> as is");
     EXPECT_EQ(std::string("\r\n") + kStamp + "<exception exe=\"" + path + "\">Out of memory</exception>\r\n" + kStamp +
                   "<exception exe=\"" + path + "\">kept </exception> as is</exception>",
               Log());
 }
 
 TEST_F(RecordsTest, WhichRecordsEachLevelWrites) {
-    const std::wstring file = tracetest::NewPath(L"block", L".txt");
+    const std::wstring file = opaltest::NewPath(L"block", L".txt");
     opaltest::WriteTextFile(file, "line\n");
     struct Case {
         std::int32_t level;
@@ -165,18 +165,18 @@ TEST_F(RecordsTest, WhichRecordsEachLevelWrites) {
         EXPECT_EQ(c.scope, Log().find("< s >") != std::string::npos) << c.level;
         { DurationWatch watch(L"w", 0); }
         EXPECT_EQ(c.watch, Log().find("[ *** w ") != std::string::npos) << c.level;
-        orvex::trace::WriteException(&tracer(), L"e");
+        orvex::trace::WriteException(&ModuleTracer(), L"e");
         EXPECT_EQ(c.exception, Log().find(">e</exception>") != std::string::npos) << c.level;
-        tracer().WriteFileBlock(L"t", file.c_str(), 4);
+        ModuleTracer().WriteFileBlock(L"t", file.c_str(), 4);
         EXPECT_EQ(c.fileBlockAt4, Log().find("< t>") != std::string::npos) << c.level;
     }
 }
 
 TEST_F(RecordsTest, FileBlockCopiesTheFileBetweenItsTags) {
     Trace(3);
-    const std::wstring twoLines = tracetest::NewPath(L"two", L".txt");
+    const std::wstring twoLines = opaltest::NewPath(L"two", L".txt");
     opaltest::WriteTextFile(twoLines, "a\r\nb\r\n");
-    tracer().WriteFileBlock(L"settings", twoLines.c_str(), 3);
+    ModuleTracer().WriteFileBlock(L"settings", twoLines.c_str(), 3);
     EXPECT_EQ("\r\n< settings>\r\na\r\n\r\nb\r\n\r\n</settings>", Log());
 
     struct Case {
@@ -189,28 +189,28 @@ TEST_F(RecordsTest, FileBlockCopiesTheFileBetweenItsTags) {
     };
     for (const auto& c : cases) {
         Trace(3);
-        const std::wstring file = tracetest::NewPath(L"case", L".txt");
+        const std::wstring file = opaltest::NewPath(L"case", L".txt");
         if (c.content) opaltest::WriteTextFile(file, c.content);
-        tracer().WriteFileBlock(L"settings", file.c_str(), 3);
+        ModuleTracer().WriteFileBlock(L"settings", file.c_str(), 3);
         EXPECT_EQ(c.log, Log()) << (c.content ? c.content : "(no file)");
     }
 
     // Level 0 writes nothing, whatever the level given; the level given
     // decides under any other Level.
     Trace(0);
-    tracer().WriteFileBlock(L"settings", twoLines.c_str(), 0);
+    ModuleTracer().WriteFileBlock(L"settings", twoLines.c_str(), 0);
     EXPECT_EQ("", Log());
     Trace(2);
-    tracer().WriteFileBlock(L"settings", twoLines.c_str(), 3);
+    ModuleTracer().WriteFileBlock(L"settings", twoLines.c_str(), 3);
     EXPECT_EQ("", Log());
 }
 
 TEST_F(RecordsTest, FileBlockTagsMustFitAMessage) {
     Trace(3);
     const std::wstring fits(4092, L't'), tooLong(4093, L't');
-    tracer().WriteFileBlock(tooLong.c_str(), L"C:\\none.txt", 3);
+    ModuleTracer().WriteFileBlock(tooLong.c_str(), L"C:\\none.txt", 3);
     EXPECT_EQ("", Log());
-    tracer().WriteFileBlock(fits.c_str(), L"C:\\none.txt", 3);
+    ModuleTracer().WriteFileBlock(fits.c_str(), L"C:\\none.txt", 3);
     const std::string tag(4092, 't');
     EXPECT_EQ("\r\n< " + tag + ">\r\n</" + tag + ">", Log());
 }
@@ -219,9 +219,9 @@ TEST_F(RecordsTest, FileBlockTagsMustFitAMessage) {
 
 TEST_F(RecordsTest, ReportErrorAndWarningForms) {
     Trace(3);
-    orvex::trace::WriteErrorReport(&tracer(), L"failed %ls", L"x");
-    orvex::trace::WriteError(&tracer(), L"failed %ls", L"x");
-    orvex::trace::WriteWarning(&tracer(), L"warned %d", 2);
+    orvex::trace::WriteErrorReport(&ModuleTracer(), L"failed %ls", L"x");
+    orvex::trace::WriteError(&ModuleTracer(), L"failed %ls", L"x");
+    orvex::trace::WriteWarning(&ModuleTracer(), L"warned %d", 2);
     EXPECT_EQ(std::string("\r\n") + kStamp + "\tfailed x\r\nfailed x\r\nwarned 2", Log());
 }
 
@@ -236,9 +236,9 @@ TEST_F(RecordsTest, WhichReportsEachLevelWrites) {
     };
     for (const auto& c : cases) {
         Trace(c.level, c.mode);
-        orvex::trace::WriteError(&tracer(), L"E");
-        orvex::trace::WriteWarning(&tracer(), L"W");
-        orvex::trace::WriteErrorReport(&tracer(), L"R");
+        orvex::trace::WriteError(&ModuleTracer(), L"E");
+        orvex::trace::WriteWarning(&ModuleTracer(), L"W");
+        orvex::trace::WriteErrorReport(&ModuleTracer(), L"R");
         const std::string log = Log();
         EXPECT_EQ(c.error, log.find("\r\nE") != std::string::npos) << c.level << "/" << c.mode;
         EXPECT_EQ(c.warning, log.find("\r\nW") != std::string::npos) << c.level << "/" << c.mode;
@@ -249,7 +249,7 @@ TEST_F(RecordsTest, WhichReportsEachLevelWrites) {
 TEST_F(RecordsTest, LongMessagesAreCutAt4095Units) {
     Trace(3);
     const std::wstring message(5000, L'm');
-    orvex::trace::WriteErrorReport(&tracer(), L"%ls", message.c_str());
+    orvex::trace::WriteErrorReport(&ModuleTracer(), L"%ls", message.c_str());
     EXPECT_EQ(std::string("\r\n") + kStamp + "\t" + std::string(4095, 'm'), Log());
 }
 
@@ -257,19 +257,19 @@ TEST_F(RecordsTest, RejectedFormatGivesAnEmptyMessageAndTheProcessGoesOn) {
     Trace(3);
     // msvcrt's formatter rejects an unknown conversion after writing what
     // came before it; the record keeps none of it.
-    orvex::trace::WriteErrorReport(&tracer(), L"before %y after", 1);
-    orvex::trace::WriteError(&tracer(), L"before %y after", 1);
-    orvex::trace::WriteErrorReport(&tracer(), L"fine %d", 2);
+    orvex::trace::WriteErrorReport(&ModuleTracer(), L"before %y after", 1);
+    orvex::trace::WriteError(&ModuleTracer(), L"before %y after", 1);
+    orvex::trace::WriteErrorReport(&ModuleTracer(), L"fine %d", 2);
     EXPECT_EQ(std::string("\r\n") + kStamp + "\t\r\n\r\n" + kStamp + "\tfine 2", Log());
 }
 
 TEST_F(RecordsTest, ReportsWithoutABlockWriteNothing) {
     Trace(3);
-    tracer().Detach();
-    orvex::trace::WriteErrorReport(&tracer(), L"lost %d", 1);
-    orvex::trace::WriteError(&tracer(), L"lost");
+    ModuleTracer().Detach();
+    orvex::trace::WriteErrorReport(&ModuleTracer(), L"lost %d", 1);
+    orvex::trace::WriteError(&ModuleTracer(), L"lost");
     orvex::trace::WriteErrorReport(nullptr, L"no tracer");
-    orvex::trace::WriteErrorReport(&tracer(), nullptr);
+    orvex::trace::WriteErrorReport(&ModuleTracer(), nullptr);
     EXPECT_EQ("", Log());
 }
 

@@ -14,14 +14,14 @@
 #include "base/process.h"
 #include "support/import_patch.h"
 #include "opal/tracer.h"
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 namespace {
 
 using orvex::trace::kOutputLogFile;
 using opaltest::ReadFileBytes;
-using tracetest::ScratchTracer;
-using tracetest::TracerRegistry;
+using opaltest::ScratchTracer;
+using opaltest::TracerRegistry;
 
 // The Notepad a program starts from the system directory: for a 32-bit
 // program on 64-bit Windows the file system redirects it to SysWOW64's; a
@@ -90,10 +90,10 @@ HWND AwaitWindow(HANDLE process, DWORD processId) {
 class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registry_.SetNumber(TracerRegistry::PidValue(), 0);  // the key exists, no viewer
+        m_Registry.SetNumber(TracerRegistry::PidValue(), 0);  // the key exists, no viewer
     }
     void TearDown() override {
-        for (HANDLE viewer : viewers_) {
+        for (HANDLE viewer : m_Viewers) {
             if (::WaitForSingleObject(viewer, 0) != WAIT_OBJECT_0) {
                 ADD_FAILURE() << "a viewer was left open";
                 ::TerminateProcess(viewer, 1);
@@ -104,58 +104,58 @@ protected:
     }
     // The viewer whose id the registry holds now, kept to check that it ends.
     HANDLE Viewer() {
-        const DWORD id = registry_.Number(TracerRegistry::PidValue());
+        const DWORD id = m_Registry.Number(TracerRegistry::PidValue());
         if (id == 0) return nullptr;
         HANDLE process = ::OpenProcess(
             SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, id);
-        if (process) viewers_.push_back(process);
+        if (process) m_Viewers.push_back(process);
         return process;
     }
     std::wstring NewErrorFile(const std::wstring& folder, const std::string& content) {
         ::CreateDirectoryW(folder.c_str(), nullptr);
-        const std::wstring path = folder + L"\\err" + std::to_wstring(++files_) + L".txt";
+        const std::wstring path = folder + L"\\err" + std::to_wstring(++m_Files) + L".txt";
         opaltest::WriteTextFile(path, content);
         return path;
     }
 
-    TracerRegistry registry_;
-    std::vector<HANDLE> viewers_;
-    int files_ = 0;
+    TracerRegistry m_Registry;
+    std::vector<HANDLE> m_Viewers;
+    int m_Files = 0;
 };
 
 TEST_F(ScriptTest, ErrorEntryLines) {
     ScratchTracer scratch(0);
-    const std::wstring file = tracetest::NewPath(L"err", L".txt");
-    scratch.tracer.SetScriptErrorFile(file.c_str());
-    EXPECT_TRUE(scratch.tracer.HasScriptErrorFile());
-    scratch.tracer.SetScriptFile(L"a.scr");
-    scratch.tracer.SetCommandName(L"Open");
-    orvex::trace::WriteScriptError(&scratch.tracer, L"Bad value %d", 7);
+    const std::wstring file = opaltest::NewPath(L"err", L".txt");
+    scratch.m_Tracer.SetScriptErrorFile(file.c_str());
+    EXPECT_TRUE(scratch.m_Tracer.HasScriptErrorFile());
+    scratch.m_Tracer.SetScriptFile(L"a.scr");
+    scratch.m_Tracer.SetCommandName(L"Open");
+    orvex::trace::WriteScriptError(&scratch.m_Tracer, L"Bad value %d", 7);
     EXPECT_EQ("\r\n\r\nScript file name: 'a.scr'.\r\nCommand name: 'Open'.\r\nBad value 7", ReadFileBytes(file));
 
-    const std::wstring bare = tracetest::NewPath(L"err", L".txt");
-    scratch.tracer.SetScriptErrorFile(bare.c_str());
-    scratch.tracer.SetScriptFile(L"");
-    scratch.tracer.SetCommandName(L"");
-    orvex::trace::WriteScriptError(&scratch.tracer, L"Bad value %d", 7);
-    orvex::trace::AppendScriptError(&scratch.tracer, L"note %ls", L"n");
-    scratch.tracer.AppendScriptErrorText(L"text");
+    const std::wstring bare = opaltest::NewPath(L"err", L".txt");
+    scratch.m_Tracer.SetScriptErrorFile(bare.c_str());
+    scratch.m_Tracer.SetScriptFile(L"");
+    scratch.m_Tracer.SetCommandName(L"");
+    orvex::trace::WriteScriptError(&scratch.m_Tracer, L"Bad value %d", 7);
+    orvex::trace::AppendScriptError(&scratch.m_Tracer, L"note %ls", L"n");
+    scratch.m_Tracer.AppendScriptErrorText(L"text");
     EXPECT_EQ("\r\nBad value 7\r\nnote n\r\ntext", ReadFileBytes(bare));
 }
 
 TEST_F(ScriptTest, NoErrorFileNoEntries) {
     ScratchTracer scratch(3);
-    EXPECT_FALSE(scratch.tracer.HasScriptErrorFile());
-    orvex::trace::WriteScriptError(&scratch.tracer, L"lost");
-    scratch.tracer.StopScriptProcessing();
-    EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue()));
+    EXPECT_FALSE(scratch.m_Tracer.HasScriptErrorFile());
+    orvex::trace::WriteScriptError(&scratch.m_Tracer, L"lost");
+    scratch.m_Tracer.StopScriptProcessing();
+    EXPECT_EQ(0u, m_Registry.Number(TracerRegistry::PidValue()));
 
     // A file that does not exist: no stop note, no viewer.
-    const std::wstring missing = tracetest::NewPath(L"missing", L".txt");
-    scratch.tracer.SetScriptErrorFile(missing.c_str());
-    scratch.tracer.StopScriptProcessing();
+    const std::wstring missing = opaltest::NewPath(L"missing", L".txt");
+    scratch.m_Tracer.SetScriptErrorFile(missing.c_str());
+    scratch.m_Tracer.StopScriptProcessing();
     EXPECT_FALSE(opaltest::Exists(missing));
-    EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue()));
+    EXPECT_EQ(0u, m_Registry.Number(TracerRegistry::PidValue()));
 }
 
 TEST_F(ScriptTest, SetterLimits) {
@@ -165,29 +165,29 @@ TEST_F(ScriptTest, SetterLimits) {
         wchar_t* field;
         std::size_t longest;
     } const cases[] = {
-        {&orvex::trace::Tracer::SetScriptFile, scratch.block().ScriptFile, 260},
-        {&orvex::trace::Tracer::SetCommandName, scratch.block().CommandName, 259},
-        {&orvex::trace::Tracer::SetScriptErrorFile, scratch.block().ScriptErrorFile, 260},
+        {&orvex::trace::Tracer::SetScriptFile, scratch.Block().ScriptFile, 260},
+        {&orvex::trace::Tracer::SetCommandName, scratch.Block().CommandName, 259},
+        {&orvex::trace::Tracer::SetScriptErrorFile, scratch.Block().ScriptErrorFile, 260},
     };
     for (const auto& c : cases) {
         const std::wstring fits(c.longest, L'f'), tooLong(c.longest + 1, L'g');
-        (scratch.tracer.*c.set)(fits.c_str());
+        (scratch.m_Tracer.*c.set)(fits.c_str());
         EXPECT_EQ(fits, c.field) << c.longest;
-        (scratch.tracer.*c.set)(tooLong.c_str());
+        (scratch.m_Tracer.*c.set)(tooLong.c_str());
         EXPECT_EQ(fits, c.field) << c.longest;
-        (scratch.tracer.*c.set)(nullptr);
+        (scratch.m_Tracer.*c.set)(nullptr);
         EXPECT_EQ(fits, c.field) << c.longest;
     }
 }
 
 TEST_F(ScriptTest, ScriptProcessorRecords) {
-    const std::wstring log = tracetest::NewPath(L"processor");
+    const std::wstring log = opaltest::NewPath(L"processor");
     ScratchTracer scratch(3, kOutputLogFile, log);
-    orvex::trace::WriteScriptProcessor(&scratch.tracer, L"step %d", 4);
+    orvex::trace::WriteScriptProcessor(&scratch.m_Tracer, L"step %d", 4);
     EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadFileBytes(log));
     for (std::int32_t level : {4, 2, 0}) {
-        scratch.tracer.SetLevel(level);
-        orvex::trace::WriteScriptProcessor(&scratch.tracer, L"not at %d", level);
+        scratch.m_Tracer.SetLevel(level);
+        orvex::trace::WriteScriptProcessor(&scratch.m_Tracer, L"not at %d", level);
     }
     EXPECT_EQ("\r\nScript Processor:\r\nstep 4", ReadFileBytes(log));
 }
@@ -195,9 +195,9 @@ TEST_F(ScriptTest, ScriptProcessorRecords) {
 TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
     ScratchTracer scratch;
     const StartedCommands started;
-    const std::wstring spaced = NewErrorFile(tracetest::TestFolder() + L"\\My Files", "first error");
-    scratch.tracer.SetScriptErrorFile(spaced.c_str());
-    scratch.tracer.StopScriptProcessing();
+    const std::wstring spaced = NewErrorFile(opaltest::TestFolder() + L"\\My Files", "first error");
+    scratch.m_Tracer.SetScriptErrorFile(spaced.c_str());
+    scratch.m_Tracer.StopScriptProcessing();
     EXPECT_EQ("first error\r\n\r\nStop script processing.", ReadFileBytes(spaced));
 
     HANDLE viewer = Viewer();
@@ -206,53 +206,53 @@ TEST_F(ScriptTest, StopOpensNotepadAndTheNextFileClosesIt) {
     EXPECT_EQ(L"notepad.exe \"" + spaced + L"\"", started.Last());
     ASSERT_NE(nullptr, AwaitWindow(viewer, ::GetProcessId(viewer)));
 
-    const std::wstring next = NewErrorFile(tracetest::TestFolder(), "");
-    scratch.tracer.SetScriptErrorFile(next.c_str());
+    const std::wstring next = NewErrorFile(opaltest::TestFolder(), "");
+    scratch.m_Tracer.SetScriptErrorFile(next.c_str());
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(viewer, 0)) << "Notepad was not closed";
-    EXPECT_EQ(next, scratch.block().ScriptErrorFile);
-    EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue()));
+    EXPECT_EQ(next, scratch.Block().ScriptErrorFile);
+    EXPECT_EQ(0u, m_Registry.Number(TracerRegistry::PidValue()));
 
     // A path without a space stands unquoted.
-    scratch.tracer.StopScriptProcessing();
+    scratch.m_Tracer.StopScriptProcessing();
     HANDLE second = Viewer();
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(L"notepad.exe " + next, started.Last());
     ASSERT_NE(nullptr, AwaitWindow(second, ::GetProcessId(second)));
-    EXPECT_TRUE(scratch.tracer.CloseErrorViewer());
+    EXPECT_TRUE(scratch.m_Tracer.CloseErrorViewer());
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(second, 0));
 }
 
 TEST_F(ScriptTest, NotepadPlantedInTheCurrentDirectoryIsNotStarted) {
-    const std::wstring planted = tracetest::TestFolder() + L"\\planted";
+    const std::wstring planted = opaltest::TestFolder() + L"\\planted";
     ::CreateDirectoryW(planted.c_str(), nullptr);
-    ASSERT_TRUE(::CopyFileW(tracetest::ChildProgram().c_str(), (planted + L"\\notepad.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(opaltest::TraceChildProgram().c_str(), (planted + L"\\notepad.exe").c_str(), FALSE));
     ScratchTracer scratch;
-    const std::wstring file = NewErrorFile(tracetest::TestFolder(), "");
-    scratch.tracer.SetScriptErrorFile(file.c_str());
+    const std::wstring file = NewErrorFile(opaltest::TestFolder(), "");
+    scratch.m_Tracer.SetScriptErrorFile(file.c_str());
 
     wchar_t cwd[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, cwd);
     ASSERT_TRUE(::SetCurrentDirectoryW(planted.c_str()));
-    scratch.tracer.StopScriptProcessing();
+    scratch.m_Tracer.StopScriptProcessing();
     ::SetCurrentDirectoryW(cwd);
 
     HANDLE viewer = Viewer();
     ASSERT_NE(nullptr, viewer);
     EXPECT_TRUE(IsSystemNotepad(viewer)) << ImageOf(viewer);
     ASSERT_NE(nullptr, AwaitWindow(viewer, ::GetProcessId(viewer)));
-    EXPECT_TRUE(scratch.tracer.CloseErrorViewer());
+    EXPECT_TRUE(scratch.m_Tracer.CloseErrorViewer());
 }
 
 TEST_F(ScriptTest, ViewerCommandLineMustFit259Characters) {
     ScratchTracer scratch;
-    const std::wstring folder = tracetest::TestFolder();
+    const std::wstring folder = opaltest::TestFolder();
     // "notepad.exe " and the path: 12 + 247 = 259 characters fit, 260 do not.
     for (std::size_t length : {248u, 247u}) {
         const std::wstring path = folder + L"\\" + std::wstring(length - folder.size() - 5, L'L') + L".txt";
         ASSERT_EQ(length, path.size());
         opaltest::WriteTextFile(path, "");
-        scratch.tracer.SetScriptErrorFile(path.c_str());
-        scratch.tracer.StopScriptProcessing();
+        scratch.m_Tracer.SetScriptErrorFile(path.c_str());
+        scratch.m_Tracer.StopScriptProcessing();
         EXPECT_EQ("\r\n\r\nStop script processing.", ReadFileBytes(path)) << length;
         HANDLE viewer = Viewer();
         if (length == 248) {
@@ -261,7 +261,7 @@ TEST_F(ScriptTest, ViewerCommandLineMustFit259Characters) {
         }
         ASSERT_NE(nullptr, viewer);
         ASSERT_NE(nullptr, AwaitWindow(viewer, ::GetProcessId(viewer)));
-        EXPECT_TRUE(scratch.tracer.CloseErrorViewer());
+        EXPECT_TRUE(scratch.m_Tracer.CloseErrorViewer());
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(ScriptTest, IdsThatAreNotTheViewerCloseNothing) {
     ScratchTracer scratch;
     // A running process with a window whose image is not Notepad: the
     // viewer has ended and its id been reused.
-    opaltest::ChildProcess other(tracetest::ChildProgram(), {L"window"});
+    opaltest::ChildProcess other(opaltest::TraceChildProgram(), {L"window"});
     ASSERT_TRUE(other.started());
     HWND window = AwaitWindow(other.handle(), other.id());
     ASSERT_NE(nullptr, window);
@@ -280,13 +280,13 @@ TEST_F(ScriptTest, IdsThatAreNotTheViewerCloseNothing) {
     } const cases[] = {
         {"another program", other.id()},
         {"this process", ::GetCurrentProcessId()},
-        {"no process", tracetest::FreshProcessId()},
+        {"no process", opaltest::FreshProcessId()},
     };
     for (const auto& c : cases) {
         orvex::trace::SaveViewerProcessId(c.id);
-        EXPECT_EQ(c.id, registry_.Number(TracerRegistry::PidValue()));
-        EXPECT_TRUE(scratch.tracer.CloseErrorViewer()) << c.what;
-        EXPECT_EQ(0u, registry_.Number(TracerRegistry::PidValue())) << c.what;
+        EXPECT_EQ(c.id, m_Registry.Number(TracerRegistry::PidValue()));
+        EXPECT_TRUE(scratch.m_Tracer.CloseErrorViewer()) << c.what;
+        EXPECT_EQ(0u, m_Registry.Number(TracerRegistry::PidValue())) << c.what;
     }
     EXPECT_FALSE(other.Ended(500)) << "another program was closed";
     EXPECT_TRUE(::IsWindow(window));
@@ -294,11 +294,11 @@ TEST_F(ScriptTest, IdsThatAreNotTheViewerCloseNothing) {
 
 TEST_F(ScriptTest, WithoutTheTracerKeyTheOldFileStays) {
     ScratchTracer scratch;
-    scratch.tracer.SetScriptErrorFile(L"C:\\old.txt");
-    if (!registry_.RemoveKey()) GTEST_SKIP() << "the tracer key holds values of others";
-    EXPECT_FALSE(scratch.tracer.CloseErrorViewer());
-    scratch.tracer.SetScriptErrorFile(L"C:\\new.txt");
-    EXPECT_STREQ(L"C:\\old.txt", scratch.block().ScriptErrorFile);
+    scratch.m_Tracer.SetScriptErrorFile(L"C:\\old.txt");
+    if (!m_Registry.RemoveKey()) GTEST_SKIP() << "the tracer key holds values of others";
+    EXPECT_FALSE(scratch.m_Tracer.CloseErrorViewer());
+    scratch.m_Tracer.SetScriptErrorFile(L"C:\\new.txt");
+    EXPECT_STREQ(L"C:\\old.txt", scratch.Block().ScriptErrorFile);
 }
 
 }  // namespace

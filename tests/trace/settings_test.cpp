@@ -15,14 +15,14 @@
 #include "opal/opal.h"
 #include "opal/tracer.h"
 #include "trace/detail.h"
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 namespace {
 
 using orvex::trace::Tracer;
 using orvex::trace::TracerSettings;
-using tracetest::ScratchTracer;
-using tracetest::TracerRegistry;
+using opaltest::ScratchTracer;
+using opaltest::TracerRegistry;
 
 // Every byte of a block that holds the defaults is zero except Flag's 1.
 void ExpectDefaults(const TracerSettings& block) {
@@ -86,16 +86,16 @@ TEST(TracerBlock, LevelTestOnABlockAndWithoutOne) {
     const std::int32_t values[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, 3, 4, 5, INT32_MAX - 1, INT32_MAX};
     ScratchTracer scratch(0);
     for (std::int32_t level : values) {
-        scratch.block().Level = level;
+        scratch.Block().Level = level;
         for (std::int32_t message : values)
-            EXPECT_EQ(orvex::trace::LevelPasses(level, message), scratch.tracer.IsLevelOn(message))
+            EXPECT_EQ(orvex::trace::LevelPasses(level, message), scratch.m_Tracer.IsLevelOn(message))
                 << "level " << level << " message " << message;
     }
-    EXPECT_TRUE(scratch.tracer.IsLevelOn(INT32_MIN));  // the block still holds INT32_MAX
-    scratch.tracer.Detach();
+    EXPECT_TRUE(scratch.m_Tracer.IsLevelOn(INT32_MIN));  // the block still holds INT32_MAX
+    scratch.m_Tracer.Detach();
     const Tracer unattached{Tracer::Unattached{}};
     for (std::int32_t message : values) {
-        EXPECT_FALSE(scratch.tracer.IsLevelOn(message)) << "detached, message " << message;
+        EXPECT_FALSE(scratch.m_Tracer.IsLevelOn(message)) << "detached, message " << message;
         EXPECT_FALSE(unattached.IsLevelOn(message)) << "never attached, message " << message;
     }
 }
@@ -170,26 +170,26 @@ TEST(RegistryText, IsTheDataUpToItsFirstTerminatorWhenItFits) {
 
 class TracerRegistryTest : public ::testing::Test {
 protected:
-    TracerRegistry registry_;
+    TracerRegistry m_Registry;
 };
 
 TEST_F(TracerRegistryTest, NewBlockWithoutLogValueHoldsTheDefaults) {
     for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L""}) {
         if (value)
-            registry_.SetText(TracerRegistry::LogValue(), value);
+            m_Registry.SetText(TracerRegistry::LogValue(), value);
         else
-            registry_.Delete(TracerRegistry::LogValue());
+            m_Registry.Delete(TracerRegistry::LogValue());
         ScratchTracer scratch;
-        ExpectDefaults(scratch.block());
-        for (int m = 1; m <= 4; ++m) EXPECT_FALSE(scratch.tracer.IsLevelOn(m)) << m;
-        EXPECT_FALSE(scratch.tracer.IsEnabled());
+        ExpectDefaults(scratch.Block());
+        for (int m = 1; m <= 4; ++m) EXPECT_FALSE(scratch.m_Tracer.IsLevelOn(m)) << m;
+        EXPECT_FALSE(scratch.m_Tracer.IsEnabled());
     }
 }
 
 TEST_F(TracerRegistryTest, NewBlockTakesTheLogValueNamedAfterTheExecutable) {
-    const std::wstring log = tracetest::NewPath(L"v");
-    registry_.SetText(TracerRegistry::LogValue(), log);
-    Tracer tracer(tracetest::FreshProcessId());
+    const std::wstring log = opaltest::NewPath(L"v");
+    m_Registry.SetText(TracerRegistry::LogValue(), log);
+    Tracer tracer(opaltest::FreshProcessId());
     ASSERT_NE(nullptr, tracer.GetBlock());
     TracerSettings expected;
     std::memset(&expected, 0, sizeof(expected));
@@ -202,33 +202,33 @@ TEST_F(TracerRegistryTest, NewBlockTakesTheLogValueNamedAfterTheExecutable) {
 }
 
 TEST_F(TracerRegistryTest, LogValueLongerThan259CharactersIsNotTaken) {
-    const std::wstring stem = tracetest::TestFolder() + L"\\";
+    const std::wstring stem = opaltest::TestFolder() + L"\\";
     struct Case {
         std::size_t length;
         bool taken;
     } const cases[] = {{259, true}, {260, false}, {400, false}};
     for (const auto& c : cases) {
         const std::wstring path = stem + std::wstring(c.length - stem.size(), L'x');
-        registry_.SetText(TracerRegistry::LogValue(), path);
+        m_Registry.SetText(TracerRegistry::LogValue(), path);
         ScratchTracer scratch;
         if (c.taken) {
-            EXPECT_EQ(3, scratch.block().Level) << c.length;
-            EXPECT_EQ(path, scratch.block().LogFile) << c.length;
+            EXPECT_EQ(3, scratch.Block().Level) << c.length;
+            EXPECT_EQ(path, scratch.Block().LogFile) << c.length;
         } else {
-            ExpectDefaults(scratch.block());
+            ExpectDefaults(scratch.Block());
         }
     }
 }
 
 TEST_F(TracerRegistryTest, SecondAttachInTheSameProcessChangesNothing) {
-    registry_.Delete(TracerRegistry::LogValue());
-    const std::uint32_t id = tracetest::FreshProcessId();
+    m_Registry.Delete(TracerRegistry::LogValue());
+    const std::uint32_t id = opaltest::FreshProcessId();
     Tracer first(id);
     ASSERT_NE(nullptr, first.GetBlock());
     first.SetLevel(5);
     first.SetLogFile(L"C:\\kept.log");
 
-    registry_.SetText(TracerRegistry::LogValue(), tracetest::NewPath(L"changed"));
+    m_Registry.SetText(TracerRegistry::LogValue(), opaltest::NewPath(L"changed"));
     Tracer second(id);
     ASSERT_NE(nullptr, second.GetBlock());
     EXPECT_EQ(5, second.GetBlock()->Level);
@@ -245,12 +245,12 @@ TEST_F(TracerRegistryTest, SecondAttachInTheSameProcessChangesNothing) {
 }
 
 TEST_F(TracerRegistryTest, SectionThatExistsAlreadyIsUsedAsFound) {
-    const std::wstring log = tracetest::NewPath(L"old");
+    const std::wstring log = opaltest::NewPath(L"old");
     opaltest::WriteTextFile(log, "old records");
     SetAllTimes(log, Ago(4));
-    registry_.SetText(TracerRegistry::LogValue(), log);
+    m_Registry.SetText(TracerRegistry::LogValue(), log);
 
-    const std::uint32_t id = tracetest::FreshProcessId();
+    const std::uint32_t id = opaltest::FreshProcessId();
     HANDLE section = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TracerSettings),
                                           orvex::trace::SectionName(id).c_str());
     ASSERT_NE(nullptr, section);
@@ -270,27 +270,27 @@ TEST_F(TracerRegistryTest, SectionThatExistsAlreadyIsUsedAsFound) {
 
 TEST_F(TracerRegistryTest, ReloadReplacesTheWholeBlock) {
     ScratchTracer scratch(5, 3);
-    scratch.tracer.SetFlag(9);
-    scratch.tracer.SetScriptFile(L"a.scr");
-    scratch.tracer.SetCommandName(L"Open");
+    scratch.m_Tracer.SetFlag(9);
+    scratch.m_Tracer.SetScriptFile(L"a.scr");
+    scratch.m_Tracer.SetCommandName(L"Open");
     wchar_t* aux = nullptr;
-    ASSERT_TRUE(scratch.tracer.GetAuxiliaryText(aux));
+    ASSERT_TRUE(scratch.m_Tracer.GetAuxiliaryText(aux));
     aux[0] = L'x';
 
-    const std::wstring log = tracetest::NewPath(L"reload");
-    registry_.SetText(TracerRegistry::LogValue(), log);
-    scratch.tracer.Reload();
-    EXPECT_EQ(3, scratch.block().Level);
-    EXPECT_EQ(2, scratch.block().OutputMode);
-    EXPECT_EQ(1, scratch.block().Flag);
-    EXPECT_EQ(log, scratch.block().LogFile);
-    EXPECT_STREQ(L"", scratch.block().ScriptFile);
-    EXPECT_STREQ(L"", scratch.block().AuxiliaryText);
+    const std::wstring log = opaltest::NewPath(L"reload");
+    m_Registry.SetText(TracerRegistry::LogValue(), log);
+    scratch.m_Tracer.Reload();
+    EXPECT_EQ(3, scratch.Block().Level);
+    EXPECT_EQ(2, scratch.Block().OutputMode);
+    EXPECT_EQ(1, scratch.Block().Flag);
+    EXPECT_EQ(log, scratch.Block().LogFile);
+    EXPECT_STREQ(L"", scratch.Block().ScriptFile);
+    EXPECT_STREQ(L"", scratch.Block().AuxiliaryText);
 
-    scratch.tracer.SetScriptFile(L"b.scr");
-    registry_.Delete(TracerRegistry::LogValue());
-    scratch.tracer.Reload();
-    ExpectDefaults(scratch.block());
+    scratch.m_Tracer.SetScriptFile(L"b.scr");
+    m_Registry.Delete(TracerRegistry::LogValue());
+    scratch.m_Tracer.Reload();
+    ExpectDefaults(scratch.Block());
 }
 
 TEST_F(TracerRegistryTest, LogAgeingAtCreation) {
@@ -299,12 +299,12 @@ TEST_F(TracerRegistryTest, LogAgeingAtCreation) {
         bool emptied;
     } const cases[] = {{4, true}, {1, false}};
     for (const auto& c : cases) {
-        const std::wstring log = tracetest::NewPath(L"aged");
+        const std::wstring log = opaltest::NewPath(L"aged");
         opaltest::WriteTextFile(log, "\r\nrecord one\r\nrecord two");
         SetAllTimes(log, Ago(c.days));
-        registry_.SetText(TracerRegistry::LogValue(), log);
+        m_Registry.SetText(TracerRegistry::LogValue(), log);
         ScratchTracer scratch;
-        EXPECT_EQ(3, scratch.block().Level);
+        EXPECT_EQ(3, scratch.Block().Level);
         if (c.emptied) {
             EXPECT_EQ("", opaltest::ReadFileBytes(log)) << c.days;
             EXPECT_LE(CreationAge(log), 1u) << "a new period starts now";
@@ -318,77 +318,77 @@ TEST_F(TracerRegistryTest, LogAgeingAtCreation) {
 TEST(TracerBlockSetters, SetLogFileTakesUpTo260Characters) {
     ScratchTracer scratch;
     const std::wstring fits(260, L'p'), tooLong(261, L'q');
-    EXPECT_TRUE(scratch.tracer.SetLogFile(fits.c_str()));
-    EXPECT_EQ(fits, scratch.block().LogFile);
-    EXPECT_FALSE(scratch.tracer.SetLogFile(tooLong.c_str()));
-    EXPECT_EQ(fits, scratch.block().LogFile);
-    EXPECT_FALSE(scratch.tracer.SetLogFile(nullptr));
+    EXPECT_TRUE(scratch.m_Tracer.SetLogFile(fits.c_str()));
+    EXPECT_EQ(fits, scratch.Block().LogFile);
+    EXPECT_FALSE(scratch.m_Tracer.SetLogFile(tooLong.c_str()));
+    EXPECT_EQ(fits, scratch.Block().LogFile);
+    EXPECT_FALSE(scratch.m_Tracer.SetLogFile(nullptr));
     // A shorter path zeroes the rest of the field.
-    EXPECT_TRUE(scratch.tracer.SetLogFile(L"C:\\a.log"));
-    for (std::size_t i = 8; i < orvex::trace::kPathUnits; ++i) ASSERT_EQ(L'\0', scratch.block().LogFile[i]) << i;
+    EXPECT_TRUE(scratch.m_Tracer.SetLogFile(L"C:\\a.log"));
+    for (std::size_t i = 8; i < orvex::trace::kPathUnits; ++i) ASSERT_EQ(L'\0', scratch.Block().LogFile[i]) << i;
 }
 
 TEST(TracerBlockSetters, AccessorsAndWholeRecordCopies) {
     ScratchTracer scratch;
     std::int32_t value = 0;
-    EXPECT_TRUE(scratch.tracer.SetLevel(-7));
-    EXPECT_TRUE(scratch.tracer.GetLevel(value));
+    EXPECT_TRUE(scratch.m_Tracer.SetLevel(-7));
+    EXPECT_TRUE(scratch.m_Tracer.GetLevel(value));
     EXPECT_EQ(-7, value);
-    EXPECT_TRUE(scratch.tracer.SetOutputMode(11));
-    EXPECT_TRUE(scratch.tracer.GetOutputMode(value));
+    EXPECT_TRUE(scratch.m_Tracer.SetOutputMode(11));
+    EXPECT_TRUE(scratch.m_Tracer.GetOutputMode(value));
     EXPECT_EQ(11, value);
-    EXPECT_TRUE(scratch.tracer.SetFlag(0));
-    EXPECT_TRUE(scratch.tracer.GetFlag(value));
+    EXPECT_TRUE(scratch.m_Tracer.SetFlag(0));
+    EXPECT_TRUE(scratch.m_Tracer.GetFlag(value));
     EXPECT_EQ(0, value);
     const wchar_t* log = nullptr;
-    EXPECT_TRUE(scratch.tracer.GetLogFile(log));
-    EXPECT_EQ(scratch.block().LogFile, log);
+    EXPECT_TRUE(scratch.m_Tracer.GetLogFile(log));
+    EXPECT_EQ(scratch.Block().LogFile, log);
 
-    TracerSettings copy = scratch.tracer.GetSettings();
-    EXPECT_EQ(0, std::memcmp(&copy, &scratch.block(), sizeof(copy)));
+    TracerSettings copy = scratch.m_Tracer.GetSettings();
+    EXPECT_EQ(0, std::memcmp(&copy, &scratch.Block(), sizeof(copy)));
     copy.Level = 4;
     copy.CommandName[0] = L'c';
-    EXPECT_EQ(&scratch.tracer, &scratch.tracer.SetSettings(copy));
-    EXPECT_EQ(0, std::memcmp(&copy, &scratch.block(), sizeof(copy)));
+    EXPECT_EQ(&scratch.m_Tracer, &scratch.m_Tracer.SetSettings(copy));
+    EXPECT_EQ(0, std::memcmp(&copy, &scratch.Block(), sizeof(copy)));
 }
 
 TEST(TracerBlockSetters, AfterDetachEveryAccessorAnswersFalse) {
-    ScratchTracer scratch(3, 2, tracetest::NewPath(L"detached"));
-    const std::wstring log = scratch.block().LogFile;
-    scratch.tracer.Detach();
-    EXPECT_EQ(nullptr, scratch.tracer.GetBlock());
+    ScratchTracer scratch(3, 2, opaltest::NewPath(L"detached"));
+    const std::wstring log = scratch.Block().LogFile;
+    scratch.m_Tracer.Detach();
+    EXPECT_EQ(nullptr, scratch.m_Tracer.GetBlock());
     std::int32_t value = 42;
     const wchar_t* text = nullptr;
     wchar_t* aux = nullptr;
-    EXPECT_FALSE(scratch.tracer.GetLevel(value));
-    EXPECT_FALSE(scratch.tracer.GetOutputMode(value));
-    EXPECT_FALSE(scratch.tracer.GetFlag(value));
+    EXPECT_FALSE(scratch.m_Tracer.GetLevel(value));
+    EXPECT_FALSE(scratch.m_Tracer.GetOutputMode(value));
+    EXPECT_FALSE(scratch.m_Tracer.GetFlag(value));
     EXPECT_EQ(42, value);
-    EXPECT_FALSE(scratch.tracer.SetLevel(value));
-    EXPECT_FALSE(scratch.tracer.SetOutputMode(value));
-    EXPECT_FALSE(scratch.tracer.SetFlag(value));
-    EXPECT_FALSE(scratch.tracer.GetLogFile(text));
-    EXPECT_FALSE(scratch.tracer.GetAuxiliaryText(aux));
-    EXPECT_FALSE(scratch.tracer.SetLogFile(L"C:\\x.log"));
-    EXPECT_FALSE(scratch.tracer.IsEnabled());
-    EXPECT_FALSE(scratch.tracer.IsLevelOn(1));
-    EXPECT_FALSE(scratch.tracer.HasScriptErrorFile());
-    ExpectDefaults(scratch.tracer.GetSettings());
-    scratch.tracer.SetSettings(scratch.tracer.GetSettings());
-    scratch.tracer.Reload();
-    scratch.tracer.WriteLog(L"nothing");
-    orvex::trace::WriteErrorReport(&scratch.tracer, L"nothing %d", 1);
+    EXPECT_FALSE(scratch.m_Tracer.SetLevel(value));
+    EXPECT_FALSE(scratch.m_Tracer.SetOutputMode(value));
+    EXPECT_FALSE(scratch.m_Tracer.SetFlag(value));
+    EXPECT_FALSE(scratch.m_Tracer.GetLogFile(text));
+    EXPECT_FALSE(scratch.m_Tracer.GetAuxiliaryText(aux));
+    EXPECT_FALSE(scratch.m_Tracer.SetLogFile(L"C:\\x.log"));
+    EXPECT_FALSE(scratch.m_Tracer.IsEnabled());
+    EXPECT_FALSE(scratch.m_Tracer.IsLevelOn(1));
+    EXPECT_FALSE(scratch.m_Tracer.HasScriptErrorFile());
+    ExpectDefaults(scratch.m_Tracer.GetSettings());
+    scratch.m_Tracer.SetSettings(scratch.m_Tracer.GetSettings());
+    scratch.m_Tracer.Reload();
+    scratch.m_Tracer.WriteLog(L"nothing");
+    orvex::trace::WriteErrorReport(&scratch.m_Tracer, L"nothing %d", 1);
     EXPECT_FALSE(opaltest::Exists(log));
-    scratch.tracer.Detach();  // twice is harmless
+    scratch.m_Tracer.Detach();  // twice is harmless
 }
 
 TEST(TracerBlockSetters, AttachExistingOpensOnlyABlockThatExists) {
     Tracer tracer{Tracer::Unattached{}};
     EXPECT_EQ(nullptr, tracer.GetBlock());
-    EXPECT_FALSE(tracer.AttachExisting(tracetest::FreshProcessId()));
+    EXPECT_FALSE(tracer.AttachExisting(opaltest::FreshProcessId()));
     EXPECT_EQ(nullptr, tracer.GetBlock());
     ScratchTracer scratch(2);
-    EXPECT_TRUE(tracer.AttachExisting(scratch.id));
+    EXPECT_TRUE(tracer.AttachExisting(scratch.m_Id));
     EXPECT_EQ(2, tracer.GetBlock()->Level);
 }
 

@@ -12,31 +12,31 @@
 
 #include "opal/tracer.h"
 #include "support/import_patch.h"
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 namespace {
 
 using orvex::trace::kOutputConsole;
 using orvex::trace::kOutputLogFile;
 using opaltest::ReadFileBytes;
-using tracetest::ScratchTracer;
-using tracetest::TracerRegistry;
+using opaltest::ScratchTracer;
+using opaltest::TracerRegistry;
 
 TEST(LogFile, RecordsStandAfterALineBreakInTextMode) {
-    const std::wstring log = tracetest::NewPath(L"v");
+    const std::wstring log = opaltest::NewPath(L"v");
     ScratchTracer scratch(3, kOutputLogFile, log);
-    scratch.tracer.WriteLog(L"a");
+    scratch.m_Tracer.WriteLog(L"a");
     EXPECT_EQ("\r\na", ReadFileBytes(log)) << "created by the first record";
-    scratch.tracer.WriteLog(L"b");
+    scratch.m_Tracer.WriteLog(L"b");
     EXPECT_EQ("\r\na\r\nb", ReadFileBytes(log));
 
     // Line feeds inside a record are stored as CR LF; the text is converted
     // under the runtime's locale ("C": one byte up to U+00FF), and what the
     // locale cannot hold is written as '?' without losing the rest.
-    scratch.tracer.WriteLog(L"two\nlines");
-    scratch.tracer.WriteLog(L"caf\u00e9 \u20ac end");
-    scratch.tracer.WriteLog(L"");
-    scratch.tracer.WriteLog(nullptr);
+    scratch.m_Tracer.WriteLog(L"two\nlines");
+    scratch.m_Tracer.WriteLog(L"caf\u00e9 \u20ac end");
+    scratch.m_Tracer.WriteLog(L"");
+    scratch.m_Tracer.WriteLog(nullptr);
     EXPECT_EQ("\r\na\r\nb\r\ntwo\r\nlines\r\ncaf\xe9 ? end\r\n", ReadFileBytes(log));
 }
 
@@ -46,37 +46,37 @@ TEST(LogFile, OutputModeChoosesBetweenLogFileAndConsole) {
         bool written;
     } const cases[] = {{2, true}, {3, false}, {0, false}, {1, false}, {4, false}};
     for (const auto& c : cases) {
-        const std::wstring log = tracetest::NewPath(L"mode");
+        const std::wstring log = opaltest::NewPath(L"mode");
         ScratchTracer scratch(3, c.mode, log);
-        scratch.tracer.WriteLog(L"x");
-        scratch.tracer.WriteLogAt(L"y", 1);
+        scratch.m_Tracer.WriteLog(L"x");
+        scratch.m_Tracer.WriteLogAt(L"y", 1);
         EXPECT_EQ(c.written, opaltest::Exists(log)) << "mode " << c.mode;
     }
 }
 
 TEST(LogFile, NoLogFileOrAMissingFolderWritesNothing) {
     ScratchTracer noLog(3, kOutputLogFile);
-    noLog.tracer.WriteLog(L"x");  // nothing to check but that it goes on
+    noLog.m_Tracer.WriteLog(L"x");  // nothing to check but that it goes on
 
-    const std::wstring folder = tracetest::TestFolder() + L"\\missing";
+    const std::wstring folder = opaltest::TestFolder() + L"\\missing";
     ScratchTracer scratch(3, kOutputLogFile, folder + L"\\v.log");
-    scratch.tracer.WriteLog(L"x");
+    scratch.m_Tracer.WriteLog(L"x");
     EXPECT_FALSE(opaltest::Exists(folder));
 
     // A path field without its terminator (written by somebody else) is no path.
-    const std::wstring log = tracetest::NewPath(L"unterminated");
+    const std::wstring log = opaltest::NewPath(L"unterminated");
     ScratchTracer bad(3, kOutputLogFile, log);
-    for (auto& unit : bad.block().LogFile) unit = L'z';
-    bad.tracer.WriteLog(L"x");
+    for (auto& unit : bad.Block().LogFile) unit = L'z';
+    bad.m_Tracer.WriteLog(L"x");
     EXPECT_FALSE(opaltest::Exists(log));
 }
 
 TEST(LogFile, WriteLogAtFollowsTheLevelTable) {
     for (std::int32_t level : {-1, 0, 1, 2, 3, 4, 5}) {
         for (std::int32_t message : {0, 1, 2, 3, 4, 5}) {
-            const std::wstring log = tracetest::NewPath(L"level");
+            const std::wstring log = opaltest::NewPath(L"level");
             ScratchTracer scratch(level, kOutputLogFile, log);
-            scratch.tracer.WriteLogAt(L"m", message);
+            scratch.m_Tracer.WriteLogAt(L"m", message);
             EXPECT_EQ(orvex::trace::LevelPasses(level, message), opaltest::Exists(log))
                 << "Level " << level << " message " << message;
         }
@@ -104,7 +104,7 @@ TEST(Console, PrintsInMode3OnlyWithALineBreak) {
     // after switching to mode 2, do not appear. Then PrintConsoleAt goes
     // through the level table.
     std::string out;
-    ASSERT_EQ(0, opaltest::Run(tracetest::ChildProgram(), {L"console"}, &out));
+    ASSERT_EQ(0, opaltest::Run(opaltest::TraceChildProgram(), {L"console"}, &out));
     std::string expected = "console one\r\nconsole two\r\n";
     for (const auto& line : LevelTableLines()) expected += line + "\r\n";
     EXPECT_EQ(expected, out);
@@ -112,18 +112,18 @@ TEST(Console, PrintsInMode3OnlyWithALineBreak) {
 
 TEST(Console, ALineGoesOutWholeWithAQuestionMarkForWhatTheLocaleCannotConvert) {
     std::string out;
-    ASSERT_EQ(0, opaltest::Run(tracetest::ChildProgram(), {L"console-unconvertible"}, &out));
+    ASSERT_EQ(0, opaltest::Run(opaltest::TraceChildProgram(), {L"console-unconvertible"}, &out));
     EXPECT_EQ("before ? after\r\nsecond ?? line\r\n", out);
 }
 
 // Runs the child as its debugger and collects its debug strings.
 std::vector<std::string> DebugStringsOf(const std::vector<std::wstring>& args) {
     std::vector<std::string> strings;
-    std::wstring line = opaltest::CommandLine(tracetest::ChildProgram(), args);
+    std::wstring line = opaltest::CommandLine(opaltest::TraceChildProgram(), args);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(tracetest::ChildProgram().c_str(), line.data(), nullptr, nullptr, FALSE,
+    if (!::CreateProcessW(opaltest::TraceChildProgram().c_str(), line.data(), nullptr, nullptr, FALSE,
                           DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup, &info)) {
         ADD_FAILURE() << "cannot start the child";
         return strings;
@@ -259,7 +259,7 @@ TEST(EventLog, LevelsGiveEventTypesAndLevel3IsNeverReported) {
         ScratchTracer scratch(c.level, kOutputLogFile);
         reports.clear();
         const std::wstring text = L"event at " + std::to_wstring(c.message);
-        scratch.tracer.WriteEventLog(text.c_str(), c.message);
+        scratch.m_Tracer.WriteEventLog(text.c_str(), c.message);
         if (!c.reported) {
             EXPECT_TRUE(reports.empty()) << "Level " << c.level << " message " << c.message;
             continue;
@@ -277,23 +277,23 @@ TEST(EventLog, LevelsGiveEventTypesAndLevel3IsNeverReported) {
     EXPECT_EQ(0, EventLogWatch::open) << "every source handle is given back";
 
     ScratchTracer detached(5);
-    detached.tracer.Detach();
+    detached.m_Tracer.Detach();
     reports.clear();
-    detached.tracer.WriteEventLog(L"no block", 1);
+    detached.m_Tracer.WriteEventLog(L"no block", 1);
     EXPECT_TRUE(reports.empty());
 }
 
 class MailboxTest : public ::testing::Test {
 protected:
-    TracerRegistry registry_;
+    TracerRegistry m_Registry;
 };
 
 TEST_F(MailboxTest, DetailsFileNamedInTheRegistry) {
-    const std::wstring details = tracetest::NewPath(L"details");
-    registry_.Delete(L"DetailsFile");
+    const std::wstring details = opaltest::NewPath(L"details");
+    m_Registry.Delete(L"DetailsFile");
     EXPECT_EQ(0, orvex::trace::WriteDetailsFile(L"not named %d", 1));
 
-    registry_.SetText(L"DetailsFile", details);
+    m_Registry.SetText(L"DetailsFile", details);
     // No block and no level are needed.
     EXPECT_EQ(0, orvex::trace::WriteDetailsFile(L"detail %d of %ls", 1, L"two"));
     EXPECT_EQ(0, orvex::trace::WriteDetailsFile(L"line\nbreak"));
@@ -302,24 +302,24 @@ TEST_F(MailboxTest, DetailsFileNamedInTheRegistry) {
     EXPECT_EQ("\r\ndetail 1 of two\r\nline\r\nbreak", ReadFileBytes(details));
 
     // A file that cannot be opened answers the runtime's error number.
-    registry_.SetText(L"DetailsFile", tracetest::TestFolder() + L"\\missing\\details.log");
+    m_Registry.SetText(L"DetailsFile", opaltest::TestFolder() + L"\\missing\\details.log");
     EXPECT_EQ(ENOENT, orvex::trace::WriteDetailsFile(L"lost"));
 }
 
 TEST_F(MailboxTest, ExceptHandlerIsWrittenOnlyWhenItExists) {
-    registry_.Delete(L"Except_Handler");
+    m_Registry.Delete(L"Except_Handler");
     EXPECT_FALSE(orvex::trace::HasExceptHandlerValue());
     orvex::trace::SetExceptHandlerValue(L"message %d", 1);
-    EXPECT_FALSE(registry_.Has(L"Except_Handler"));
+    EXPECT_FALSE(m_Registry.Has(L"Except_Handler"));
 
-    registry_.SetText(L"Except_Handler", L"");
+    m_Registry.SetText(L"Except_Handler", L"");
     EXPECT_TRUE(orvex::trace::HasExceptHandlerValue());
     orvex::trace::SetExceptHandlerValue(L"code %d in %ls", 7, L"Viewer");
-    EXPECT_EQ(L"code 7 in Viewer", registry_.Text(L"Except_Handler"));
+    EXPECT_EQ(L"code 7 in Viewer", m_Registry.Text(L"Except_Handler"));
 
     const std::wstring longMessage(300, L'm');
     orvex::trace::SetExceptHandlerValue(L"%ls", longMessage.c_str());
-    EXPECT_EQ(longMessage.substr(0, 259), registry_.Text(L"Except_Handler"));
+    EXPECT_EQ(longMessage.substr(0, 259), m_Registry.Text(L"Except_Handler"));
 }
 
 TEST(WidenText, ConvertsFromTheActiveCodePage) {

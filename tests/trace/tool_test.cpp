@@ -11,12 +11,12 @@
 #include "opal/opal.h"
 #include "opal/tracer.h"
 #include "support/test_kit.h"
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 namespace {
 
 using orvex::trace::TracerSettings;
-using tracetest::TracerRegistry;
+using opaltest::TracerRegistry;
 
 std::wstring Tool() { return opaltest::ExeFolder() + L"\\opal.exe"; }
 
@@ -30,27 +30,27 @@ using opaltest::Narrow;
 class TraceToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        block_ = static_cast<TracerSettings*>(opal_GetTracerMemBlock());
-        ASSERT_NE(nullptr, block_);
-        saved_ = *block_;
+        m_Block = static_cast<TracerSettings*>(opal_GetTracerMemBlock());
+        ASSERT_NE(nullptr, m_Block);
+        m_Saved = *m_Block;
     }
     void TearDown() override {
-        if (block_) *block_ = saved_;
+        if (m_Block) *m_Block = m_Saved;
     }
-    TracerRegistry registry_;
-    TracerSettings* block_ = nullptr;
-    TracerSettings saved_{};
+    TracerRegistry m_Registry;
+    TracerSettings* m_Block = nullptr;
+    TracerSettings m_Saved{};
 };
 
 TEST_F(TraceToolTest, SetupWritesAndRemovesTheExecutablesLogValue) {
     const std::wstring stem = L"probe_" + std::to_wstring(::GetCurrentProcessId());
-    const std::wstring log = tracetest::NewPath(L"probe");
-    registry_.Delete(stem + L"_Log");  // put back (gone) at the end
+    const std::wstring log = opaltest::NewPath(L"probe");
+    m_Registry.Delete(stem + L"_Log");  // put back (gone) at the end
     std::string out;
     EXPECT_EQ(0, Opal({L"setup", L"C:\\Apps\\" + stem + L".exe", log}, &out)) << out;
-    EXPECT_EQ(log, registry_.Text(stem + L"_Log"));
+    EXPECT_EQ(log, m_Registry.Text(stem + L"_Log"));
     EXPECT_EQ(0, Opal({L"setup", stem, L"--off"}, &out)) << out;
-    EXPECT_FALSE(registry_.Has(stem + L"_Log"));
+    EXPECT_FALSE(m_Registry.Has(stem + L"_Log"));
 
     EXPECT_TRUE(out.empty()) << out;  // nothing to print on success
     const std::vector<std::wstring> usage[] = {{L"setup"},
@@ -60,12 +60,12 @@ TEST_F(TraceToolTest, SetupWritesAndRemovesTheExecutablesLogValue) {
                                                {L"setup", L"--bogus", stem, log}};
     for (const auto& args : usage) EXPECT_EQ(2, Opal(args)) << Narrow(args.back());
     EXPECT_EQ(1, Opal({L"setup", stem, std::wstring(260, L'x')})) << "longer than the tracer reads";
-    EXPECT_FALSE(registry_.Has(stem + L"_Log"));
+    EXPECT_FALSE(m_Registry.Has(stem + L"_Log"));
 }
 
 TEST_F(TraceToolTest, ANewProcessTakesItsBlockFromTheRegistryAtLoad) {
-    const std::wstring log = tracetest::NewPath(L"opal");
-    registry_.Delete(L"opal_Log");
+    const std::wstring log = opaltest::NewPath(L"opal");
+    m_Registry.Delete(L"opal_Log");
     std::string out;
     ASSERT_EQ(0, Opal({L"setup", L"opal", log}));
     ASSERT_EQ(0, Opal({L"show"}, &out)) << out;
@@ -79,8 +79,8 @@ TEST_F(TraceToolTest, ANewProcessTakesItsBlockFromTheRegistryAtLoad) {
 
 TEST_F(TraceToolTest, ShowAndSetWorkOnARunningProcessInPlace) {
     const std::wstring pid = std::to_wstring(::GetCurrentProcessId());
-    block_->Level = 2;
-    block_->OutputMode = 0;
+    m_Block->Level = 2;
+    m_Block->OutputMode = 0;
     std::string out;
     ASSERT_EQ(0, Opal({L"show", L"--pid", pid}, &out)) << out;
     EXPECT_NE(std::string::npos, out.find("section:          OrvexTracerSharedMemory" + Narrow(pid) + "\n")) << out;
@@ -90,19 +90,19 @@ TEST_F(TraceToolTest, ShowAndSetWorkOnARunningProcessInPlace) {
     ASSERT_EQ(0, Opal({L"set", L"--pid", pid, L"--level", L"5", L"--mode", L"3", L"--log", L"C:\\set.log"}, &out))
         << out;
     EXPECT_TRUE(out.empty()) << out;
-    EXPECT_EQ(5, block_->Level);
-    EXPECT_EQ(3, block_->OutputMode);
-    EXPECT_STREQ(L"C:\\set.log", block_->LogFile);
+    EXPECT_EQ(5, m_Block->Level);
+    EXPECT_EQ(3, m_Block->OutputMode);
+    EXPECT_STREQ(L"C:\\set.log", m_Block->LogFile);
     ASSERT_EQ(0, Opal({L"show", L"--pid", pid}, &out)) << out;
     EXPECT_NE(std::string::npos, out.find("OutputMode:       3 (console)")) << out;
 
     EXPECT_EQ(1, Opal({L"set", L"--pid", pid, L"--log", std::wstring(261, L'l')}, &out));
-    EXPECT_STREQ(L"C:\\set.log", block_->LogFile);
-    EXPECT_EQ(5, block_->Level);
+    EXPECT_STREQ(L"C:\\set.log", m_Block->LogFile);
+    EXPECT_EQ(5, m_Block->Level);
 }
 
 TEST_F(TraceToolTest, AProcessWithoutABlockAndUsageErrors) {
-    const std::wstring none = std::to_wstring(tracetest::FreshProcessId());
+    const std::wstring none = std::to_wstring(opaltest::FreshProcessId());
     std::string out;
     EXPECT_EQ(1, Opal({L"show", L"--pid", none}, &out));
     EXPECT_EQ(1, Opal({L"set", L"--pid", none, L"--level", L"3"}));
@@ -127,7 +127,7 @@ TEST_F(TraceToolTest, AProcessWithoutABlockAndUsageErrors) {
         {L"set", L"--pid", pid, L"--bogus", L"3"},
     };
     for (const auto& args : usage) EXPECT_EQ(2, Opal(args)) << (args.empty() ? "(none)" : Narrow(args.back()));
-    EXPECT_EQ(saved_.Level, block_->Level);
+    EXPECT_EQ(m_Saved.Level, m_Block->Level);
 }
 
 TEST_F(TraceToolTest, LevelsAndModesAreTakenByNameOrNumber) {
@@ -144,13 +144,13 @@ TEST_F(TraceToolTest, LevelsAndModesAreTakenByNameOrNumber) {
         {L"--mode", L"2", 2},            {L"--mode", L"3", 3},
     };
     for (const auto& c : cases) {
-        block_->Level = 77;
-        block_->OutputMode = 77;
+        m_Block->Level = 77;
+        m_Block->OutputMode = 77;
         std::string out;
         ASSERT_EQ(0, Opal({L"set", L"--pid", pid, c.option, c.value}, &out)) << Narrow(c.value) << out;
         const bool level = std::wstring(c.option) == L"--level";
-        EXPECT_EQ(c.expected, level ? block_->Level : block_->OutputMode) << Narrow(c.value);
-        EXPECT_EQ(77, level ? block_->OutputMode : block_->Level) << "the other field stays";
+        EXPECT_EQ(c.expected, level ? m_Block->Level : m_Block->OutputMode) << Narrow(c.value);
+        EXPECT_EQ(77, level ? m_Block->OutputMode : m_Block->Level) << "the other field stays";
     }
 }
 
@@ -158,8 +158,8 @@ TEST_F(TraceToolTest, LevelsAndModesAreTakenByNameOrNumber) {
 // registry and prints it as read back from the log.
 TEST_F(TraceToolTest, TestWritesAReportThroughTheExecutablesSettingsAndReadsItBack) {
     const std::wstring stem = L"probe_test_" + std::to_wstring(::GetCurrentProcessId());
-    const std::wstring log = tracetest::NewPath(L"trace-test");
-    registry_.Delete(stem + L"_Log");
+    const std::wstring log = opaltest::NewPath(L"trace-test");
+    m_Registry.Delete(stem + L"_Log");
     std::string out;
     // No value: tracing is off for that executable, which is a failure.
     EXPECT_EQ(1, Opal({L"test", stem}, &out)) << out;

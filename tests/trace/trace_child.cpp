@@ -14,7 +14,7 @@
 #include <string>
 
 #include "opal/tracer.h"
-#include "trace/append_record.h"
+#include "support/append_record.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!tracer.SetLogFile(argv[2])) return 5;
         const int process = _wtoi(argv[3]);
         const int count = _wtoi(argv[4]);
-        for (int i = 0; i < count; ++i) tracer.WriteLog(tracetest::AppendTestRecord(process, i).c_str());
+        for (int i = 0; i < count; ++i) tracer.WriteLog(opaltest::AppendTestRecord(process, i).c_str());
         return 0;
     }
     if (mode == L"window") return Window();

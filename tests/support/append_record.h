@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tracetest {
+namespace opaltest {
 
 inline std::wstring AppendTestRecord(int process, int number) {
     const std::size_t body = number % 97 == 0 ? 5000 : 20 + number % 61;
@@ -14,4 +14,4 @@ inline std::wstring AppendTestRecord(int process, int number) {
            std::wstring(body, static_cast<wchar_t>(L'a' + process)) + L" end";
 }
 
-}  // namespace tracetest
+}  // namespace opaltest

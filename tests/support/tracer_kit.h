@@ -1,5 +1,6 @@
-// Helpers of the tracer tests: blocks of their own, scratch files, registry
-// values put back as they were, and child processes.
+// The kit's part for the tracer tests: settings blocks of their own, files
+// in a folder of the test process, the tracer's registry values put back as
+// they were, and the tracer's child program.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +12,7 @@
 #include "opal/tracer.h"
 #include "support/test_kit.h"
 
-namespace tracetest {
+namespace opaltest {
 
 // An id that no process has, different for every call and every test
 // process: its section is a block of the test's own.
@@ -23,9 +24,9 @@ std::uint32_t FreshProcessId();
 struct ScratchTracer {
     ScratchTracer();
     explicit ScratchTracer(std::int32_t level, std::int32_t mode = 0, const std::wstring& log = L"");
-    std::uint32_t id;
-    orvex::trace::Tracer tracer;
-    orvex::trace::TracerSettings& block() { return *tracer.GetBlock(); }
+    std::uint32_t m_Id;
+    orvex::trace::Tracer m_Tracer;
+    orvex::trace::TracerSettings& Block() { return *m_Tracer.GetBlock(); }
 };
 
 // Attaches the module tracer of the test program to a block of its own for
@@ -33,7 +34,6 @@ struct ScratchTracer {
 struct ScratchModuleTracer {
     explicit ScratchModuleTracer(std::int32_t level, std::int32_t mode, const std::wstring& log);
     ~ScratchModuleTracer();
-    orvex::trace::Tracer& tracer() { return orvex::trace::ModuleTracer(); }
 };
 
 // A folder of this test process under the temporary folder, removed with
@@ -68,17 +68,17 @@ public:
 
 private:
     struct Saved {
-        std::wstring name;
-        bool existed;
-        DWORD type;
-        std::vector<BYTE> data;
+        std::wstring m_Name;
+        bool m_Existed;
+        DWORD m_Type;
+        std::vector<BYTE> m_Data;
     };
     void Remember(const std::wstring& name);
 
-    bool keyExisted_ = false;
-    std::vector<Saved> saved_;
+    bool m_KeyExisted = false;
+    std::vector<Saved> m_Saved;
 };
 
-std::wstring ChildProgram();  // trace_child.exe beside the test program
+std::wstring TraceChildProgram();  // trace_child.exe beside the test program
 
-}  // namespace tracetest
+}  // namespace opaltest

@@ -1,4 +1,4 @@
-#include "trace/trace_support.h"
+#include "support/tracer_kit.h"
 
 #include <atomic>
 #include <cstring>
@@ -6,26 +6,19 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace tracetest {
+namespace opaltest {
 namespace {
 
 constexpr wchar_t kKey[] = L"Software\\OrvexSoft";
 
-struct Folder {
-    Folder() {
-        wchar_t temp[MAX_PATH];
-        DWORD n = ::GetTempPathW(MAX_PATH, temp);
-        wchar_t longTemp[MAX_PATH];
-        DWORD m = ::GetLongPathNameW(temp, longTemp, MAX_PATH);
-        std::wstring base = m > 0 && m < MAX_PATH ? std::wstring(longTemp, m) : std::wstring(temp, n);
-        if (!base.empty() && base.back() == L'\\') base.pop_back();
-        path = base + L"\\opal_trace_" + std::to_wstring(::GetCurrentProcessId());
-        opaltest::RemoveTree(path);
-        ::CreateDirectoryW(path.c_str(), nullptr);
-    }
-    ~Folder() { opaltest::RemoveTree(path); }
-    std::wstring path;
-};
+// The system temporary folder in its long form: paths the tracer hands on
+// (the script error file to its viewer) are compared in that form.
+std::wstring LongTempFolder() {
+    const std::wstring temp = SystemTempFolder();
+    wchar_t longTemp[MAX_PATH];
+    const DWORD n = ::GetLongPathNameW(temp.c_str(), longTemp, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(longTemp, n) : temp;
+}
 
 HKEY OpenKey() {
     HKEY key = nullptr;
@@ -46,14 +39,14 @@ std::uint32_t FreshProcessId() {
     return 0xC0000000u | ((::GetCurrentProcessId() & 0x3FFFFu) << 12) | (++counter & 0xFFFu);
 }
 
-ScratchTracer::ScratchTracer() : id(FreshProcessId()), tracer(id) {
-    if (tracer.GetBlock() == nullptr) throw std::runtime_error("no scratch block");
+ScratchTracer::ScratchTracer() : m_Id(FreshProcessId()), m_Tracer(m_Id) {
+    if (m_Tracer.GetBlock() == nullptr) throw std::runtime_error("no scratch block");
 }
 
 ScratchTracer::ScratchTracer(std::int32_t level, std::int32_t mode, const std::wstring& log) : ScratchTracer() {
-    tracer.SetLevel(level);
-    tracer.SetOutputMode(mode);
-    if (!log.empty()) tracer.SetLogFile(log.c_str());
+    m_Tracer.SetLevel(level);
+    m_Tracer.SetOutputMode(mode);
+    if (!log.empty()) m_Tracer.SetLogFile(log.c_str());
 }
 
 ScratchModuleTracer::ScratchModuleTracer(std::int32_t level, std::int32_t mode, const std::wstring& log) {
@@ -67,8 +60,8 @@ ScratchModuleTracer::ScratchModuleTracer(std::int32_t level, std::int32_t mode, 
 ScratchModuleTracer::~ScratchModuleTracer() { orvex::trace::ModuleTracer().Detach(); }
 
 std::wstring TestFolder() {
-    static Folder folder;
-    return folder.path;
+    static const ScratchDir folder(L"trace", LongTempFolder());
+    return folder.path();
 }
 
 std::wstring NewPath(const std::wstring& stem, const std::wstring& extension) {
@@ -76,46 +69,46 @@ std::wstring NewPath(const std::wstring& stem, const std::wstring& extension) {
     return TestFolder() + L"\\" + stem + L"_" + std::to_wstring(++counter) + extension;
 }
 
-std::wstring ChildProgram() { return opaltest::ExeFolder() + L"\\trace_child.exe"; }
+std::wstring TraceChildProgram() { return ExeFolder() + L"\\trace_child.exe"; }
 
 // ---- TracerRegistry ---------------------------------------------------------
 
 TracerRegistry::TracerRegistry() {
     HKEY key = OpenKey();
-    keyExisted_ = key != nullptr;
+    m_KeyExisted = key != nullptr;
     if (key) ::RegCloseKey(key);
 }
 
 TracerRegistry::~TracerRegistry() {
     HKEY key = CreateKey();
     if (key == nullptr) return;
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->existed)
-            ::RegSetValueExW(key, it->name.c_str(), 0, it->type, it->data.data(), static_cast<DWORD>(it->data.size()));
+    for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it) {
+        if (it->m_Existed)
+            ::RegSetValueExW(key, it->m_Name.c_str(), 0, it->m_Type, it->m_Data.data(), static_cast<DWORD>(it->m_Data.size()));
         else
-            ::RegDeleteValueW(key, it->name.c_str());
+            ::RegDeleteValueW(key, it->m_Name.c_str());
     }
     DWORD values = 0, subkeys = 0;
     ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
                        nullptr, nullptr);
     ::RegCloseKey(key);
-    if (!keyExisted_ && values == 0 && subkeys == 0) ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+    if (!m_KeyExisted && values == 0 && subkeys == 0) ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
 }
 
 void TracerRegistry::Remember(const std::wstring& name) {
-    for (const auto& s : saved_)
-        if (s.name == name) return;
+    for (const auto& s : m_Saved)
+        if (s.m_Name == name) return;
     Saved saved{name, false, 0, {}};
     if (HKEY key = OpenKey()) {
         DWORD bytes = 0;
-        if (::RegQueryValueExW(key, name.c_str(), nullptr, &saved.type, nullptr, &bytes) == ERROR_SUCCESS) {
-            saved.data.resize(bytes);
-            saved.existed = ::RegQueryValueExW(key, name.c_str(), nullptr, &saved.type, saved.data.data(), &bytes) ==
+        if (::RegQueryValueExW(key, name.c_str(), nullptr, &saved.m_Type, nullptr, &bytes) == ERROR_SUCCESS) {
+            saved.m_Data.resize(bytes);
+            saved.m_Existed = ::RegQueryValueExW(key, name.c_str(), nullptr, &saved.m_Type, saved.m_Data.data(), &bytes) ==
                             ERROR_SUCCESS;
         }
         ::RegCloseKey(key);
     }
-    saved_.push_back(saved);
+    m_Saved.push_back(saved);
 }
 
 void TracerRegistry::SetText(const std::wstring& name, const std::wstring& value) {
@@ -190,7 +183,7 @@ bool TracerRegistry::RemoveKey() {
     if (subkeys != 0) return false;
     for (const auto& name : names) {
         bool ours = false;
-        for (const auto& s : saved_) ours = ours || s.name == name;
+        for (const auto& s : m_Saved) ours = ours || s.m_Name == name;
         if (!ours) return false;
     }
     // The destructor creates the key again to put the values back.
@@ -201,4 +194,4 @@ bool TracerRegistry::RemoveKey() {
 std::wstring TracerRegistry::LogValue() { return orvex::trace::ExecutableName() + L"_Log"; }
 std::wstring TracerRegistry::PidValue() { return orvex::trace::ExecutableName() + L"_pid"; }
 
-}  // namespace tracetest
+}  // namespace opaltest
