@@ -1,5 +1,9 @@
 #include "base/folder_listing.h"
 
+#include <cstddef>
+
+#include "base/wine_path.h"
+
 namespace opal {
 namespace {
 
@@ -7,6 +11,27 @@ namespace {
 // server for the folder's descriptor and its cached listing, so a folder of
 // thousands takes a few calls.
 constexpr std::size_t kBatchBytes = 32 * 1024;
+
+// The room an entry with the longest name (255 characters) takes in a batch
+// after the last one, its alignment included.
+constexpr std::size_t kLargestEntry = 8 + offsetof(FILE_FULL_DIR_INFO, FileName) + 255 * sizeof(wchar_t);
+
+// Whether a batch that leaves room for any entry ended the listing. Wine
+// fills a batch until the next entry does not fit, so such a batch is the
+// last one and the call that would answer "no more files" (another round
+// trip to the Wine server) is saved. Windows promises no full batches: it is
+// always asked again.
+bool EndsListing(const FILE_FULL_DIR_INFO* first) {
+    static const bool fullBatches = wine::UnderWine();
+    if (!fullBatches) return false;
+    const char* const start = reinterpret_cast<const char*>(first);
+    const FILE_FULL_DIR_INFO* last = first;
+    while (last->NextEntryOffset != 0)
+        last = reinterpret_cast<const FILE_FULL_DIR_INFO*>(reinterpret_cast<const char*>(last) + last->NextEntryOffset);
+    const std::size_t used = static_cast<std::size_t>(reinterpret_cast<const char*>(last) - start) +
+                             offsetof(FILE_FULL_DIR_INFO, FileName) + last->FileNameLength;
+    return used + kLargestEntry <= kBatchBytes;
+}
 
 bool IsDots(std::wstring_view name) { return name == L"." || name == L".."; }
 
@@ -69,6 +94,7 @@ bool FolderListing::Read() {
     m_Entry = nullptr;
     if (::GetFileInformationByHandleEx(m_Folder.Get(), FileFullDirectoryInfo, m_Bytes, kBatchBytes)) {
         m_Entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(m_Bytes);
+        if (EndsListing(m_Entry)) m_AtEnd = true;
         return true;
     }
     const DWORD error = ::GetLastError();
