@@ -14,7 +14,8 @@ namespace {
 // Texts up to these sizes are converted in one call into a buffer on the
 // stack that holds 4 bytes for each unit (narrowing) or a unit for each byte
 // (widening), more than any code page needs but the rare stateful ones; a
-// text that still does not fit, and every longer one, is sized first.
+// text that does not fit or does not convert, and every longer one, is
+// sized first.
 constexpr int kStackUnits = 2048;
 constexpr int kStackBytes = 4 * kStackUnits;
 constexpr int kStackWideBytes = 4096;
@@ -99,52 +100,56 @@ std::size_t LengthOf(const Char* text) {
     return static_cast<std::size_t>(end - text);
 }
 
-// The system's conversion of `length` units (1 to INT_MAX), all that it
-// writes; empty when it cannot convert. A failed attempt on the stack leaves
-// the error state as it was.
-std::string NarrowUnits(const wchar_t* text, int length, unsigned codePage) {
-    if (length <= kStackUnits) {
-        char buffer[kStackBytes];
-        const DWORD before = ::GetLastError();
-        const int written =
-            ::WideCharToMultiByte(codePage, 0, text, length, buffer, kStackBytes, nullptr, nullptr);
-        if (written > 0) return std::string(buffer, static_cast<std::size_t>(written));
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::string();
-        ::SetLastError(before);
-    }
-    const int size = ::WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string result(static_cast<std::size_t>(size), '\0');
-    const int written = ::WideCharToMultiByte(codePage, 0, text, length, result.data(), size, nullptr, nullptr);
-    result.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-    return result;
+int SystemConvert(unsigned codePage, const wchar_t* text, int length, char* out, int capacity) {
+    return ::WideCharToMultiByte(codePage, 0, text, length, out, capacity, nullptr, nullptr);
+}
+int SystemConvert(unsigned codePage, const char* text, int length, wchar_t* out, int capacity) {
+    return ::MultiByteToWideChar(codePage, 0, text, length, out, capacity);
 }
 
-std::wstring WidenUnits(const char* text, int length, unsigned codePage) {
-    if (length <= kStackWideBytes) {
-        wchar_t buffer[kStackWideBytes];
+// What a conversion answers when the system's second call fails after its
+// size query succeeded: nothing, or what that call wrote into the zeroed
+// buffer before it failed, up to the first zero.
+enum class Failed { kEmpty, kWritten };
+
+// The system's conversion of `length` units (1 to INT_MAX) as its two calls
+// (size, then convert) give it, all that they write. A short text is tried
+// first in one call into the stack; when that call fails, the caller's
+// error state goes back and the two calls answer, failure and error state
+// included.
+template <typename Result, typename Char>
+Result ConvertUnits(const Char* text, int length, unsigned codePage, Failed failed) {
+    using Unit = typename Result::value_type;
+    constexpr int kStackInput = sizeof(Unit) == 1 ? kStackUnits : kStackWideBytes;
+    constexpr int kStackOutput = sizeof(Unit) == 1 ? kStackBytes : kStackWideBytes;
+    if (length <= kStackInput) {
+        Unit buffer[kStackOutput];
         const DWORD before = ::GetLastError();
-        const int written = ::MultiByteToWideChar(codePage, 0, text, length, buffer, kStackWideBytes);
-        if (written > 0) return std::wstring(buffer, static_cast<std::size_t>(written));
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::wstring();
+        const int written = SystemConvert(codePage, text, length, buffer, kStackOutput);
+        if (written > 0) return Result(buffer, static_cast<std::size_t>(written));
         ::SetLastError(before);
     }
-    const int size = ::MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    const int written = ::MultiByteToWideChar(codePage, 0, text, length, result.data(), size);
-    result.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    const int size = SystemConvert(codePage, text, length, static_cast<Unit*>(nullptr), 0);
+    if (size <= 0) return Result();
+    Result result(static_cast<std::size_t>(size), Unit());
+    const int written = SystemConvert(codePage, text, length, result.data(), size);
+    if (written > 0)
+        result.resize(static_cast<std::size_t>(written));
+    else if (failed == Failed::kEmpty)
+        result.clear();
+    else
+        result.resize(FirstZeroOf(result.data(), result.size()));
     return result;
 }
 
 // The text with its terminator, as the system reads length -1; cut at the
 // first zero the conversion gives.
-template <typename Result, typename Char, typename Convert>
-Result ConvertTerminated(const Char* text, unsigned codePage, Convert convert) {
+template <typename Result, typename Char>
+Result ConvertTerminated(const Char* text, unsigned codePage) {
     if (text == nullptr) return Result();
     const std::size_t length = LengthOf(text);
     if (length >= INT_MAX) return Result();
-    Result result = convert(text, static_cast<int>(length) + 1, codePage);
+    Result result = ConvertUnits<Result>(text, static_cast<int>(length) + 1, codePage, Failed::kWritten);
     // In UTF-8 only a zero converts to a zero, so the one zero of the answer
     // is the terminator's, at its end; a code page's table may map other
     // units to zero.
@@ -164,20 +169,20 @@ std::size_t FirstZero(const wchar_t* text, std::size_t size) { return FirstZeroO
 
 std::string Narrow(std::wstring_view text, unsigned codePage) {
     if (text.empty() || text.size() > INT_MAX) return std::string();
-    return NarrowUnits(text.data(), static_cast<int>(text.size()), codePage);
+    return ConvertUnits<std::string>(text.data(), static_cast<int>(text.size()), codePage, Failed::kEmpty);
 }
 
 std::wstring Widen(std::string_view text, unsigned codePage) {
     if (text.empty() || text.size() > INT_MAX) return std::wstring();
-    return WidenUnits(text.data(), static_cast<int>(text.size()), codePage);
+    return ConvertUnits<std::wstring>(text.data(), static_cast<int>(text.size()), codePage, Failed::kEmpty);
 }
 
 std::string NarrowTerminated(const wchar_t* text, unsigned codePage) {
-    return ConvertTerminated<std::string>(text, codePage, NarrowUnits);
+    return ConvertTerminated<std::string>(text, codePage);
 }
 
 std::wstring WidenTerminated(const char* text, unsigned codePage) {
-    return ConvertTerminated<std::wstring>(text, codePage, WidenUnits);
+    return ConvertTerminated<std::wstring>(text, codePage);
 }
 
 std::wstring WidenBytes(std::string_view bytes) {

@@ -143,9 +143,11 @@ std::wstring ToUCS2(const char* text, unsigned codePage) {
 }  // namespace reference
 
 // Code pages of each kind: single-byte, double-byte, UTF-8 and UTF-7, the
-// active one, GB18030 (up to 4 bytes a character), ISO-2022-JP (escape
+// active, OEM and thread's ones, the symbol page (which refuses most
+// characters), GB18030 (up to 4 bytes a character), ISO-2022-JP (escape
 // sequences) and one the system does not have.
-const unsigned kCodePages[] = {1252, 932, 936, CP_UTF8, CP_UTF7, CP_ACP, 54936, 50220, kUnsupported};
+const unsigned kCodePages[] = {1252,    932,       936,   CP_UTF8, CP_UTF7, CP_ACP,
+                               CP_OEMCP, CP_THREAD_ACP, CP_SYMBOL, 54936, 50220, kUnsupported};
 
 // Texts around the sizes where the conversion changes its way of sizing.
 std::wstring Repeat(const std::wstring& piece, std::size_t units) {
@@ -170,11 +172,15 @@ void ExpectAsReference(const std::vector<std::pair<const char*, Text>>& texts,
             const Answer expected = reference(text.c_str(), codePage);
             const DWORD expectedError = ::GetLastError();
             ::SetLastError(kCallersError);
-            EXPECT_EQ(expected, byPointer(text.c_str(), codePage));
-            EXPECT_EQ(expectedError, ::GetLastError());
+            const Answer fromPointer = byPointer(text.c_str(), codePage);
+            const DWORD pointerError = ::GetLastError();
             ::SetLastError(kCallersError);
-            EXPECT_EQ(expected, byString(text, codePage));
-            EXPECT_EQ(expectedError, ::GetLastError());
+            const Answer fromString = byString(text, codePage);
+            const DWORD stringError = ::GetLastError();
+            EXPECT_EQ(expected, fromPointer);
+            EXPECT_EQ(expectedError, pointerError);
+            EXPECT_EQ(expected, fromString);
+            EXPECT_EQ(expectedError, stringError);
         }
 }
 

@@ -62,8 +62,8 @@ TEST(TextScan, LengthAndFirstZeroAtEveryOffset) {
 }
 
 // The counted conversions convert every unit, embedded zeros too, as the
-// system's two calls on the view's length do, and leave the caller's error
-// state as those calls do.
+// system's two calls on the view's length do (nothing when the second one
+// fails), and leave the caller's error state as those calls do.
 TEST(TextConversion, NarrowAndWidenAsTheSystemsCountedConversion) {
     // The empty text is answered without a call.
     auto systemNarrow = [](const std::wstring& text, unsigned codePage) {
@@ -72,8 +72,9 @@ TEST(TextConversion, NarrowAndWidenAsTheSystemsCountedConversion) {
                                             nullptr, nullptr);
         if (n <= 0) return std::string();
         std::string out(static_cast<std::size_t>(n), '\0');
-        ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                              nullptr);
+        const int written = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                                  out.data(), n, nullptr, nullptr);
+        out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
         return out;
     };
     auto systemWiden = [](const std::string& text, unsigned codePage) {
@@ -81,15 +82,19 @@ TEST(TextConversion, NarrowAndWidenAsTheSystemsCountedConversion) {
         const int n = ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
         if (n <= 0) return std::wstring();
         std::wstring out(static_cast<std::size_t>(n), L'\0');
-        ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+        const int written =
+            ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+        out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
         return out;
     };
     std::wstring long1252(5000, L'\u00e9');
     const std::vector<std::wstring> wides = {
         L"a", std::wstring(L"a\0b\0", 4), L"caf\u00e9 \u20ac", L"\u65e5\u672c\xd83d\xde00", L"a\xd800",
-        std::wstring(2048, L'\u6f22'), long1252,
+        std::wstring(2048, L'\u6f22'), long1252, L"\x01\x1f\x7f", L"\xf041\xf0ff",
     };
-    const unsigned pages[] = {1252, 932, CP_UTF8, CP_ACP, 12345};
+    // The symbol page converts control characters and U+F020-U+F0FF only,
+    // and its size query does not look at the text.
+    const unsigned pages[] = {1252, 932, CP_UTF8, CP_ACP, CP_SYMBOL, 12345};
     constexpr DWORD kCallersError = 0x2BADF00D;
     // The answer and the error state of the system's call and of the
     // library's on the same text.
@@ -98,8 +103,10 @@ TEST(TextConversion, NarrowAndWidenAsTheSystemsCountedConversion) {
         const auto expected = system();
         const DWORD expectedError = ::GetLastError();
         ::SetLastError(kCallersError);
-        EXPECT_EQ(expected, library());
-        EXPECT_EQ(expectedError, ::GetLastError());
+        const auto answer = library();
+        const DWORD error = ::GetLastError();
+        EXPECT_EQ(expected, answer);
+        EXPECT_EQ(expectedError, error);
     };
     for (const std::wstring& text : wides)
         for (unsigned codePage : pages) {
