@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
@@ -238,9 +239,17 @@ wxString ExpandVariables(const wxString& path) {
 // Where a path could name a short (8.3) name: generated short names always
 // hold a tilde. Elsewhere the long-name step has nothing to do.
 bool MayHoldShortName(std::wstring_view path) {
-    for (wchar_t c : path)
-        if (c == L'~') return true;
-    return false;
+    // Two characters at a time: a tilde's lane of the word turns zero, and
+    // the test finds a zero lane exactly.
+    const wchar_t* text = path.data();
+    std::size_t i = 0;
+    for (; i + 2 <= path.size(); i += 2) {
+        std::uint32_t pair;
+        std::memcpy(&pair, text + i, sizeof pair);
+        pair ^= 0x007E007Eu;
+        if (((pair - 0x00010001u) & ~pair & 0x80008000u) != 0) return true;
+    }
+    return i < path.size() && text[i] == L'~';
 }
 
 // Wine 8's GetLongPathNameW builds its answer in 1,024 characters of its own
@@ -382,8 +391,9 @@ bool MayNameDevice(std::wstring_view name) {
     std::wstring_view stem = name.substr(0, std::min(name.find(L'.'), name.size()));
     while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
     if (stem.size() < 3 || stem.size() > 7) return false;
-    for (std::wstring_view device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
-        if (SameNoCase(stem, device)) return true;
+    constexpr std::wstring_view kDevices[] = {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"};
+    for (std::wstring_view device : kDevices)
+        if (stem.size() == device.size() && SameNoCase(stem, device)) return true;
     if (stem.size() != 4 || !(StartsWithNoCase(stem, L"com") || StartsWithNoCase(stem, L"lpt"))) return false;
     const wchar_t digit = stem[3];
     return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
@@ -410,14 +420,33 @@ struct PathClass {
     bool hasVariableSign = false;  // a % or a $: the variables are expanded first
 };
 
-// The first character from `at` that may matter to the classifier: one up
-// to ':' (separators, dots, spaces, colons, controls) or a backslash or a
-// tilde. Letters and most else lie above ':'; one test finds the backslash
-// and the tilde, and with them '^' and '|', which share their bits.
-std::size_t SkipOrdinary(const wchar_t* text, std::size_t at) {
+// What a character is to the classifier, by its low byte: only characters
+// below 128 have a kind, and one above with the same low byte is ordinary.
+// Dots and spaces are ordinary too: a component's last character is looked
+// at where it ends.
+enum CharKind : unsigned char { kOrdinary, kEnd, kRefused, kTilde, kVariableSign };
+
+struct CharKinds {
+    unsigned char kind[256] = {};
+    constexpr CharKinds() {
+        kind[0] = kEnd;  // the terminator
+        for (int c = 1; c < 32; ++c) kind[c] = kRefused;
+        kind[int(L'\\')] = kind[int(L'/')] = kEnd;
+        kind[int(L':')] = kRefused;
+        kind[int(L'~')] = kTilde;
+        kind[int(L'%')] = kind[int(L'$')] = kVariableSign;
+    }
+};
+constexpr CharKinds kCharKinds;
+
+// The first character from `at` that is not ordinary, and its kind. One
+// table look-up for each character, so that letters, digits and dots mixed
+// in a name cost no mispredicted branch.
+[[gnu::always_inline]] inline const wchar_t* SkipOrdinary(const wchar_t* at, unsigned& kind) {
     for (;; ++at) {
-        const unsigned c = text[at];
-        if (c <= L':' || (c | 0x22u) == 0x7Eu) return at;
+        const unsigned c = *at;
+        kind = kCharKinds.kind[c & 0xFF];
+        if (kind != kOrdinary && c < 256) return at;
     }
 }
 
@@ -455,16 +484,15 @@ PathClass ClassifyPath(const wchar_t* path) {
     std::wstring_view last;
     std::size_t i = start;
     for (std::size_t componentStart = start;; ++i) {
-        i = SkipOrdinary(path, i);
-        const wchar_t c = path[i];
-        if (c > L':') {
-            if (c == L'~') tilde = true;
-            if (c != L'\\') continue;  // also '^' and '|'
-        } else if (c != L'/' && c != L'\0') {
-            if (c < 32 || c == L':') return result;
-            if (c == L'%' || c == L'$') variable = true;
+        unsigned kind;
+        i = std::size_t(SkipOrdinary(path + i, kind) - path);
+        if (kind != kEnd) {
+            if (kind == kRefused) return result;
+            if (kind == kTilde) tilde = true;
+            else variable = true;
             continue;
         }
+        const wchar_t c = path[i];
         // The end of a component; a separator that ends the path ends none.
         const std::size_t length = i - componentStart;
         if (length == 0) {
@@ -504,7 +532,7 @@ PathClass ClassifyPath(const wchar_t* path) {
 // Whether the system's full form `made` of a plain path looks as wxWidgets
 // would make it: on a drive, or a network path for a network path (not so
 // where the current directory is on a network share).
-bool HasWxShape(const wchar_t* path, std::wstring_view made) {
+inline bool HasWxShape(const wchar_t* path, std::wstring_view made) {
     const bool network = IsSeparator(path[0]) && IsSeparator(path[1]);
     return network ? made.size() >= 2 && made[0] == L'\\' && made[1] == L'\\'
                    : made.size() >= 3 && IsAsciiLetter(made[0]) && made[1] == L':' && made[2] == L'\\';
@@ -567,10 +595,13 @@ bool MadeFullPlainly(const wchar_t* path, PathText& storage, std::wstring_view& 
     return !mayHoldShortName || PutLongNames(full, storage);
 }
 
+constexpr std::wstring_view kLinkExtension = L".lnk";
+
 bool IsShortcutName(std::wstring_view path) {
     // Only a name ending in ".lnk" can be one; whether that is its
     // extension is the split's to say.
-    if (path.size() < 4 || !SameNoCase(path.substr(path.size() - 4), L".lnk")) return false;
+    if (path.size() < 4 || (path.back() | 0x20) != L'k' || !SameNoCase(path.substr(path.size() - 4), kLinkExtension))
+        return false;
     const std::wstring_view extension = SplitPath(path).dottedExtension;
     return extension.size() == 4;
 }
