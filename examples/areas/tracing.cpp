@@ -31,7 +31,10 @@ int main() {
         trace::ScopeTrace scope(L"render page %d", 3);
         // "[ *** layout  duration=N ms *** ]", only when it took 20 ms or more.
         trace::DurationWatch watch(L"layout", 20);
-        ::Sleep(40);
+        // The watch measures with the tick count, which can lag a plain
+        // sleep: wait until the ticks themselves show 40 ms.
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 40) ::Sleep(5);
     }
     // An error report: the time stamp, a tab and the message.
     trace::WriteErrorReport(&trace::ModuleTracer(), L"example report: %ls", L"written");

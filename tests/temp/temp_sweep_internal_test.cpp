@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,17 @@ const wchar_t* const kGone[] = {L"1999999996", L"1999999992", L"1999999988", L"1
 int g_Listings = 0;
 
 // The library's listing, save that every first pass misses one folder: the
-// first one of an ended process it lists.
+// first stale one it lists (in whatever order the folder gives them; this
+// process's own is never the one missed).
 std::vector<ProcessFolder> MissingTheFirst(const std::wstring& root, IdRange range) {
     std::vector<ProcessFolder> found = opal::temp::FindProcessFolders(root, range);
     if (g_Listings++ == 0) {
-        // Not this process's own folder, which the system may list first
-        // (the order is the file system's) and which the sweep keeps anyway.
-        const auto stale = std::find_if(found.begin(), found.end(), [](const ProcessFolder& folder) {
-            return folder.id && *folder.id != ::GetCurrentProcessId();
-        });
-        if (stale != found.end()) found.erase(stale);
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            if (it->id && *it->id != ::GetCurrentProcessId()) {
+                found.erase(it);
+                break;
+            }
+        }
     }
     return found;
 }
