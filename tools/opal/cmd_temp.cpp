@@ -14,6 +14,7 @@
 #include "opal/temp_file_manager.h"
 #include "default_temp_folders.h"
 #include "temp/process_folders.h"
+#include "base/text.h"
 
 namespace opaltool {
 namespace {
@@ -113,8 +114,7 @@ int New(const Verb& verb, const Parsed& parsed) {
         PrintLine(path);
         return kOk;
     } catch (const std::exception& e) {
-        const std::string what = e.what();
-        return Failure(verb, std::wstring(what.begin(), what.end()));
+        return Failure(verb, opal::text::Widen(e.what(), CP_ACP));
     }
 }
 

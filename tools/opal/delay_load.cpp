@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "base/text.h"
 
 namespace opaltool {
 
@@ -29,7 +30,7 @@ extern "C" void* __cdecl opal_tool_resolve(const char* name, void** slot) noexce
         const DWORD error = ::GetLastError();
         try {
             const std::string function(name);
-            opaltool::PrintError(L"opal: cannot use OPal.dll (" + std::wstring(function.begin(), function.end()) +
+            opaltool::PrintError(L"opal: cannot use OPal.dll (" + opal::text::Widen(function, CP_ACP) +
                                  L"): " + opaltool::SystemMessage(error));
         } catch (...) {
         }

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "base/text.h"
 
 namespace opaltool {
 namespace {
@@ -79,8 +80,7 @@ int wmain(int argc, wchar_t** argv) {
     try {
         return Main(argc, argv);
     } catch (const std::exception& e) {
-        const std::string what = e.what();
-        PrintError(L"opal: " + std::wstring(what.begin(), what.end()));
+        PrintError(L"opal: " + opal::text::Widen(e.what(), CP_ACP));
         return kFailed;
     }
 }
