@@ -8,7 +8,9 @@
 
 #include "support/test_kit.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "base/wine_path.h"
 #include "opal/temp_file_manager.h"
@@ -54,17 +56,40 @@ std::wstring FilledFolder(const wchar_t* side, int files) {
     return folder;
 }
 
+// The files a pass made are deleted after it, untimed, so that every pass
+// starts from a folder of the same size.
+void DeleteAll(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) ::DeleteFileW(path.c_str());
+}
+
+constexpr int kCountRounds = 3;
+
+// Room for the names of a pass: its timed calls, and the counting pass's
+// rounds with the one call before them.
+std::size_t NamesOfAPass(const benchmark::State& state) {
+    return static_cast<std::size_t>(state.max_iterations) + kCountRounds + 1;
+}
+
 void NewTempFileOpal(benchmark::State& state) {
     orvex::pal::OrvexTempFileManager manager(FilledFolder(L"opal", static_cast<int>(state.range(0))).c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(manager.GetTempFile(L"bench"));
-    CountAndReport(state, [&] { manager.GetTempFile(L"bench"); }, 3);
+    std::vector<std::wstring> made;
+    made.reserve(NamesOfAPass(state));
+    auto make = [&] { made.push_back(manager.GetTempFile(L"bench")); };
+    for (auto _ : state) make();
+    CountAndReport(state, make, kCountRounds);
+    DeleteAll(made);
 }
 
 void NewTempFilePlatform(benchmark::State& state) {
     const std::wstring folder = FilledFolder(L"platform", static_cast<int>(state.range(0)));
-    wchar_t name[MAX_PATH];
-    for (auto _ : state) benchmark::DoNotOptimize(::GetTempFileNameW(folder.c_str(), L"bench", 0, name));
-    CountAndReport(state, [&] { ::GetTempFileNameW(folder.c_str(), L"bench", 0, name); }, 3);
+    std::vector<std::array<wchar_t, MAX_PATH>> names;
+    names.reserve(NamesOfAPass(state));
+    auto make = [&] { ::GetTempFileNameW(folder.c_str(), L"bench", 0, names.emplace_back().data()); };
+    for (auto _ : state) make();
+    CountAndReport(state, make, kCountRounds);
+    std::vector<std::wstring> made(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) made[i] = names[i].data();
+    DeleteAll(made);
 }
 
 }  // namespace
@@ -73,13 +98,18 @@ int main(int argc, char** argv) {
     for (int files : {10, 20000, 100000}) {
         const std::string figure =
             "new temporary file, folder of " + std::to_string(files) + " files (vs GetTempFileNameW)";
-        for (bool opal : {true, false})
-            benchmark::RegisterBenchmark((opal ? OpalName(figure) : PlatformName(figure)).c_str(),
-                                         opal ? NewTempFileOpal : NewTempFilePlatform)
-                ->Arg(files)
-                ->Iterations(30)
-                ->Repetitions(3)
-                ->Unit(benchmark::kMicrosecond);
+        // The system's call takes tens of milliseconds in the largest folder
+        // under Wine: it gets fewer rounds.
+        benchmark::RegisterBenchmark(OpalName(figure).c_str(), NewTempFileOpal)
+            ->Arg(files)
+            ->Iterations(100)
+            ->Repetitions(15)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(PlatformName(figure).c_str(), NewTempFilePlatform)
+            ->Arg(files)
+            ->Iterations(30)
+            ->Repetitions(5)
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
