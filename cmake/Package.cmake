@@ -3,6 +3,7 @@
 #   lib/      libOPal.dll.a, the tracer libopal_trace.a (which holds all it
 #             needs), cmake/OPal/ and pkgconfig/
 #   include/  the public headers
+#   share/    OPal/ the toolchain files, doc/OPal/ the reference and changes
 #   LICENSE, licenses/  OPal's licence and those of what it carries
 # Components: `sdk` is everything a caller module needs (the tests build
 # against it), `tool` is opal.exe.
