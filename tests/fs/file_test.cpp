@@ -163,6 +163,18 @@ TEST_F(FileTest, CreateDirectoryOfARelativePathUsesTheCurrentDirectory) {
     EXPECT_TRUE(opaltest::DirExists(dir / L"rel\\deeper"));
 }
 
+// From the current drive's root, written with forward slashes: on that
+// drive, not (as Wine's own calls take /a) in the Unix root.
+TEST_F(FileTest, CreateDirectoryFromTheRootWithForwardSlashesStaysOnTheCurrentDrive) {
+    CurrentDirectory cwd(dir.path());
+    ASSERT_EQ(L':', dir.path()[1]);
+    ASSERT_NE(L'Z', towupper(dir.path()[0]));
+    std::wstring fromRoot = dir.path().substr(2) + L"\\from root\\deeper";
+    for (wchar_t& c : fromRoot) c = c == L'\\' ? L'/' : c;
+    EXPECT_EQ(1, opal_Directory_CreateDirectory(fromRoot.c_str()));
+    EXPECT_TRUE(opaltest::DirExists(dir / L"from root\\deeper"));
+}
+
 TEST_F(FileTest, CreateDirectoryOfNothingNamesTheCurrentDirectory) {
     ScratchDir empty;
     CurrentDirectory cwd(empty.path());
