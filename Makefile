@@ -45,7 +45,7 @@ test: build
 # README's table. BENCH=NAME runs only the programs whose name holds NAME.
 bench: configure
 	@$(foreach t,$(TREES),cmake --build $(t) -j $(JOBS) --target opal bench_programs || exit 1;)
-	@sh bench/run.sh $(BUILD_DIR) $(BENCH)
+	@ARCH="$(ARCH)" sh bench/run.sh $(BUILD_DIR) $(BENCH)
 
 # The API reference from the public headers, into $(BUILD_DIR)/docs/html.
 docs: configure

@@ -3,10 +3,11 @@
 
 Benchmarks named "FIGURE|opal" and "FIGURE|platform" are paired: one row per
 figure with both medians, the ratio, and the allocations and system calls per
-operation of each side. The same table replaces the part of the README between
-its bench markers.
+operation of each side; one table per target (x86, x64), each from the
+results of that target's build. The same tables replace the part of the
+README between its bench markers.
 
-Usage: report.py RESULTS_DIR RESULTS_MD README_MD
+Usage: report.py RESULTS_MD README_MD TARGET=RESULTS_DIR...
 """
 import json
 import pathlib
@@ -77,8 +78,9 @@ def table(pairs):
     return "\n".join(lines)
 
 
-def main():
-    results, out_md, readme = (pathlib.Path(a) for a in sys.argv[1:4])
+def section(results):
+    """The paired figures of one target's results: its table, the calls
+    behind each figure and where the figures came from."""
     pairs = []
     details = []
     for path in sorted(results.glob("*.json")):
@@ -96,7 +98,23 @@ def main():
     pairs.sort(key=lambda pair: pair[0])
     machine = (results / "machine.txt").read_text().strip().splitlines()
     where = "; ".join(line.split("=", 1)[1] for line in machine)
-    body = table(pairs)
+    return table(pairs), details, where
+
+
+TITLES = {"x86": "x86 (32-bit OPal.dll)", "x64": "x64 (64-bit OPal.dll)"}
+
+
+def main():
+    out_md, readme = (pathlib.Path(a) for a in sys.argv[1:3])
+    targets = [arg.split("=", 1) for arg in sys.argv[3:]]
+    parts = []
+    readme_parts = []
+    for target, results in targets:
+        body, details, where = section(pathlib.Path(results))
+        title = TITLES.get(target, target)
+        parts += [f"## {title}", "", f"Machine: {where}.", "", body, "",
+                  "System calls per operation, most frequent first:", "", *details, ""]
+        readme_parts.append(f"{title}. Machine: {where}.\n\n{body}\n")
     text = "\n".join([
         "# Bench results",
         "",
@@ -105,26 +123,20 @@ def main():
         "per call (a figure over several inputs shows the time per input); both sides ran in the same",
         "run on the same inputs. Allocations are the heap allocations of the bench program, OPal.dll and",
         "the C++ runtime (malloc, calloc, realloc, HeapAlloc); calls are the counted kernel32 and advapi32",
-        "calls of those modules, through their import tables.",
+        "calls of those modules, through their import tables. One table per target, each measured with",
+        "that target's build in its own prefix.",
         "",
-        f"Machine: {where}.",
-        "",
-        body,
-        "",
-        "System calls per operation, most frequent first:",
-        "",
-        *details,
-        "",
+        *parts,
     ])
     out_md.write_text(text)
 
     if readme.exists():
         old = readme.read_text()
-        section = f"{BEGIN}\nMachine: {where}.\n\n{body}\n{END}"
+        section_text = BEGIN + "\n" + "\n".join(readme_parts) + END
         if BEGIN in old and END in old:
-            new = old[: old.index(BEGIN)] + section + old[old.index(END) + len(END):]
+            new = old[: old.index(BEGIN)] + section_text + old[old.index(END) + len(END):]
         else:
-            new = old.rstrip("\n") + "\n\n## Performance\n\n`make bench` runs the bench under Wine.\n\n" + section + "\n"
+            new = old.rstrip("\n") + "\n\n## Performance\n\n`make bench` runs the bench under Wine.\n\n" + section_text + "\n"
         readme.write_text(new)
     print(f"bench: wrote {out_md}")
 

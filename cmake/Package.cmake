@@ -70,6 +70,7 @@ foreach(pair
 endforeach()
 set(OPAL_WINE_KIND ${opal_kit_wine_arch})
 set(OPAL_WINEARCH ${opal_kit_wine_arch})
+set(OPAL_WINE_PROGRAM_BITS ${OPAL_POINTER_BITS})
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/opal-wine-run CONTENT "${opal_runner}" @ONLY)
 unset(OPAL_WINE_KIND)
 unset(OPAL_WINEARCH)

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <limits>
 
 #include "opal/opal.h"
 
@@ -22,15 +23,23 @@ OPAL_FUNC(void*) opal_MoveMemory(void* dest, const void* src, unsigned int bytes
     return dest;
 }
 
-OPAL_FUNC(unsigned int) opal_StrLenA(const char* text) {
-    return text ? static_cast<unsigned int>(std::strlen(text)) : 0;
+namespace {
+
+// The interface counts in 32 bits: a length past them (possible on x64 only)
+// answers 0, as a null text does, never a cut count.
+unsigned int Count(std::size_t length) {
+    return length <= std::numeric_limits<unsigned int>::max() ? static_cast<unsigned int>(length) : 0;
 }
+
+}  // namespace
+
+OPAL_FUNC(unsigned int) opal_StrLenA(const char* text) { return text ? Count(std::strlen(text)) : 0; }
 
 OPAL_FUNC(unsigned int) opal_StrLenW(const opal_char* text) {
     if (text == nullptr) return 0;
     const opal_char* end = text;
     while (*end) ++end;
-    return static_cast<unsigned int>(end - text);
+    return Count(static_cast<std::size_t>(end - text));
 }
 
 OPAL_FUNC(unsigned int) opal_GetTickCount(void) { return ::GetTickCount(); }

@@ -87,6 +87,9 @@ std::string RecordBytes(const wchar_t* text) {
 int AppendRecord(const wchar_t* path, const wchar_t* text) {
     if (path == nullptr || path[0] == L'\0' || text == nullptr) return EINVAL;
     const std::string bytes = RecordBytes(text);
+    // One write takes a 32-bit count: a larger record (x64 only) is refused
+    // whole rather than cut.
+    if (bytes.size() > MAXDWORD) return EFBIG;
     // Append access without write access: every write goes to the end of
     // the file, whatever another writer did since the open. Read access is
     // what the system asks of a handle to lock it.
