@@ -44,7 +44,7 @@ math(EXPR OPAL_POINTER_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
 # The toolchain files a caller configures with
 # (-DCMAKE_TOOLCHAIN_FILE=<kit>/share/OPal/mingw-i686.cmake -DCMAKE_PREFIX_PATH=<kit>).
 file(GLOB OPAL_TOOLCHAIN_FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-*.cmake)
-install(FILES ${OPAL_TOOLCHAIN_FILES} ${PROJECT_SOURCE_DIR}/cmake/opal-find-roots.cmake
+install(FILES ${OPAL_TOOLCHAIN_FILES} ${PROJECT_SOURCE_DIR}/cmake/mingw-common.cmake
         DESTINATION share/OPal COMPONENT sdk)
 
 # bin/opal-wine-run: the tests' Wine runner with a prefix of the user's own,

@@ -214,7 +214,7 @@ build_cmake_dependency() {
     local label=$1 source=$2 stem=$3 toolchain=$4 version key prefix
     shift 4
     version=$(source_version "$source")
-    key=$(key_of "$version $(sha1sum <"$toolchain")")
+    key=$(key_of "$version $(cat "$toolchain" "$(dirname "$toolchain")/mingw-common.cmake" | sha1sum)")
     prefix="$CACHE/$stem-$key"
     [ -f "$prefix/.done" ] || locked "$prefix" build_cmake_into "$prefix" "$label" "$source" "$version" "$toolchain" "$@" >&2 || return 1
     echo "$prefix"

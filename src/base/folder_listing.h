@@ -48,10 +48,10 @@ public:
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
 
-    // Whether the folder could be opened and listed; otherwise error() tells
+    // Whether the folder could be opened and listed; otherwise Error() tells
     // why (ERROR_DIRECTORY when the path names a file).
     explicit operator bool() const { return m_Error == ERROR_SUCCESS; }
-    DWORD error() const { return m_Error; }
+    DWORD Error() const { return m_Error; }
 
     // The next entry, "." and ".." passed over; false at the end.
     bool Next(Entry& entry);
@@ -59,7 +59,7 @@ public:
 private:
     void Open(const std::wstring& folder);
     // Reads the next batch of entries; false (and at the end from then on)
-    // when there is none or on an error, which error() keeps.
+    // when there is none or on an error, which Error() keeps.
     bool Read();
     bool NextMatch(Entry& entry);
 

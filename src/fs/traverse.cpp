@@ -211,7 +211,7 @@ public:
         if (m_Batches.size() <= depth) m_Batches.emplace_back();
         FolderListing listing(path, m_Batches[depth]);
         if (!listing) {
-            const DWORD error = listing.error();
+            const DWORD error = listing.Error();
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // gone meanwhile
         }
         const std::size_t length = path.size();

@@ -87,7 +87,7 @@ Content ListRoot(const std::wstring& root) {
     if (root.empty()) return Content::Missing;
     FolderListing listing(root);
     if (!listing) {
-        const DWORD error = listing.error();
+        const DWORD error = listing.Error();
         // No such folder (or a file of that name); anything else is left
         // to the sweep itself to find out.
         const bool missing = IsGone(error) || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME;

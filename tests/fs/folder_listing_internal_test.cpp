@@ -86,8 +86,8 @@ TEST(FolderListing, WhatCannotBeListedSaysWhy) {
     for (const auto& c : cases) {
         FolderListing listing(c.path);
         EXPECT_FALSE(listing) << opaltest::Narrow(c.path);
-        EXPECT_NE(c.errors.end(), std::find(c.errors.begin(), c.errors.end(), listing.error()))
-            << opaltest::Narrow(c.path) << ": " << listing.error();
+        EXPECT_NE(c.errors.end(), std::find(c.errors.begin(), c.errors.end(), listing.Error()))
+            << opaltest::Narrow(c.path) << ": " << listing.Error();
         FolderListing::Entry entry;
         EXPECT_FALSE(listing.Next(entry));
     }

@@ -48,7 +48,7 @@ install)
              include/opal/opal.h include/opal/temp_file_manager.h include/opal/tracer.h \
              lib/cmake/OPal/OPalConfig.cmake lib/cmake/OPal/OPalConfigVersion.cmake lib/cmake/OPal/OPalTargets.cmake \
              lib/pkgconfig/opal.pc lib/pkgconfig/opal-trace.pc \
-             share/OPal/mingw-i686.cmake share/OPal/opal-find-roots.cmake bin/opal-wine-run \
+             share/OPal/mingw-i686.cmake share/OPal/mingw-common.cmake bin/opal-wine-run \
              share/doc/OPal/CHANGELOG.md \
              LICENSE licenses/wxWidgets/licence.txt licenses/wxWidgets/lgpl.txt licenses/OpenSSL/LICENSE.txt \
              licenses/unicode-data-5.1.0.txt licenses/gcc-runtime.txt licenses/mingw-w64.txt; do

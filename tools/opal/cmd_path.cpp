@@ -147,7 +147,7 @@ public:
     }
     ScreenDC(const ScreenDC&) = delete;
     ScreenDC& operator=(const ScreenDC&) = delete;
-    HDC get() const { return m_DC; }
+    HDC Get() const { return m_DC; }
 
 private:
     HDC m_DC;
@@ -158,7 +158,7 @@ int CompactPath(const Verb& verb, const Parsed& parsed) {
     if (!width) return UsageError(verb, L"WIDTH: not a number of pixels: '" + parsed.Args()[1] + L"'");
     std::vector<wchar_t> out(kCapacity, L'\0');
     const ScreenDC dc;
-    const int answer = opal_PathCompactPath(dc.get(), parsed.Args()[0].c_str(), static_cast<unsigned>(*width),
+    const int answer = opal_PathCompactPath(dc.Get(), parsed.Args()[0].c_str(), static_cast<unsigned>(*width),
                                             kCapacity, out.data());
     return Report(verb, answer, out.data());
 }
