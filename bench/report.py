@@ -74,7 +74,7 @@ def table(pairs):
             figure, show_time(seconds(opal)), show_count(opal, "allocs/op"), show_count(opal, "calls/op"),
             show_time(seconds(platform)) if platform else "–",
             f"{show_count(platform, 'allocs/op')} / {show_count(platform, 'calls/op')}" if platform else "–",
-            f"{ratio:.2f}×" if ratio else "–"))
+            (f"{ratio:.2f}×" if ratio >= 0.1 else f"{ratio:.2g}×") if ratio else "–"))
     return "\n".join(lines)
 
 
@@ -85,12 +85,19 @@ def section(results):
     details = []
     for path in sorted(results.glob("*.json")):
         runs = median_runs(path)
+        # The two sides of a figure may run different numbers of iterations
+        # and repetitions (a slow platform call runs fewer): they pair by
+        # name and arguments alone.
+        def key(name):
+            return "/".join(part for part in name.split("/")
+                            if not part.startswith(("iterations:", "repeats:")))
+        by_key = {key(name): run for name, run in runs.items()}
         for name, run in runs.items():
             base = name.split("/")[0]
             if not base.endswith("|opal"):
                 continue
             figure = base[: -len("|opal")]
-            platform = runs.get(name.replace("|opal", "|platform", 1))
+            platform = by_key.get(key(name.replace("|opal", "|platform", 1)))
             pairs.append((figure, (run, platform)))
             for side, r in (("OPal", run), ("platform", platform)):
                 if r and top_calls(r):
