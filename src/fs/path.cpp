@@ -418,6 +418,7 @@ struct PathClass {
     std::wstring_view text;
     bool hasTilde = false;
     bool hasVariableSign = false;  // a % or a $: the variables are expanded first
+    bool hasDots = false;          // a "." or ".." component, which the system resolves
 };
 
 // What a character is to the classifier, by its low byte: only characters
@@ -479,7 +480,7 @@ PathClass ClassifyPath(const wchar_t* path) {
         changes = path[0] == L'/';
     }
     bool systemRewrites = false;  // a name the system's call would strip
-    bool tilde = false, variable = false;
+    bool tilde = false, variable = false, dots = false;
     int components = 0;
     std::wstring_view last;
     std::size_t i = start;
@@ -505,7 +506,7 @@ PathClass ClassifyPath(const wchar_t* path) {
             // "." or "..", else a name the system's call would strip.
             if (IsDots(std::wstring_view(path + componentStart, length))) {
                 if (network || c == L'\0') return result;
-                changes = true;
+                changes = dots = true;
             } else {
                 systemRewrites = true;
             }
@@ -520,6 +521,7 @@ PathClass ClassifyPath(const wchar_t* path) {
     result.text = std::wstring_view(path, i);
     result.hasTilde = tilde;
     result.hasVariableSign = variable;
+    result.hasDots = dots;
     // Nothing to rewrite: the names stay as they are, whatever they are.
     if (qualified && !changes) {
         result.plain = Plain::AlreadyFull;
@@ -777,7 +779,11 @@ bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, w
             const DWORD length = ::GetFullPathNameW(path, capacity, dest, nullptr);
             if (length != 0 && length < capacity && HasWxShape(path, std::wstring_view(dest, length))) {
                 const std::wstring_view made(dest, length);
-                if (!MayHoldShortName(made)) return true;
+                // Without dots the answer ends with the path as written
+                // (separators made backslashes), so a short name can only
+                // be in what the system put before it.
+                const bool asWritten = !kind.hasDots && !kind.hasTilde && length >= kind.text.size();
+                if (!MayHoldShortName(asWritten ? made.substr(0, length - kind.text.size()) : made)) return true;
                 PathText storage;
                 storage.Assign(made);
                 std::wstring_view full = storage.View();
