@@ -78,6 +78,14 @@ def table(pairs):
     return "\n".join(lines)
 
 
+def key(name):
+    """A run's name without its iterations and repetitions: the two sides of
+    a figure may run different numbers of them (a slow platform call runs
+    fewer) and pair by name and arguments alone."""
+    return "/".join(part for part in name.split("/")
+                    if not part.startswith(("iterations:", "repeats:")))
+
+
 def section(results):
     """The paired figures of one target's results: its table, the calls
     behind each figure and where the figures came from."""
@@ -85,12 +93,6 @@ def section(results):
     details = []
     for path in sorted(results.glob("*.json")):
         runs = median_runs(path)
-        # The two sides of a figure may run different numbers of iterations
-        # and repetitions (a slow platform call runs fewer): they pair by
-        # name and arguments alone.
-        def key(name):
-            return "/".join(part for part in name.split("/")
-                            if not part.startswith(("iterations:", "repeats:")))
         by_key = {key(name): run for name, run in runs.items()}
         for name, run in runs.items():
             base = name.split("/")[0]

@@ -531,6 +531,15 @@ PathClass ClassifyPath(const wchar_t* path) {
     return result;
 }
 
+// Whether the system's full form `made` of a path of the System class may
+// hold a short name. Without dots the answer ends with the path as written
+// (separators made backslashes), so where that holds no tilde only what the
+// system put before it is searched.
+bool SystemAnswerMayHoldShortName(const PathClass& kind, std::wstring_view made) {
+    if (!kind.hasDots && !kind.hasTilde && made.size() >= kind.text.size()) made.remove_suffix(kind.text.size());
+    return MayHoldShortName(made);
+}
+
 // Whether the system's full form `made` of a plain path looks as wxWidgets
 // would make it: on a drive, or a network path for a network path (not so
 // where the current directory is on a network share).
@@ -588,7 +597,7 @@ bool MadeFullPlainly(const wchar_t* path, PathText& storage, std::wstring_view& 
             if (!SystemFullPath(kind.text, storage)) return false;
             full = storage.View();
             // The current directory it was made full against may hold one.
-            mayHoldShortName = MayHoldShortName(full);
+            mayHoldShortName = SystemAnswerMayHoldShortName(kind, full);
             break;
         case Plain::AlreadyFull:
             full = kind.text;
@@ -779,11 +788,7 @@ bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, w
             const DWORD length = ::GetFullPathNameW(path, capacity, dest, nullptr);
             if (length != 0 && length < capacity && HasWxShape(path, std::wstring_view(dest, length))) {
                 const std::wstring_view made(dest, length);
-                // Without dots the answer ends with the path as written
-                // (separators made backslashes), so a short name can only
-                // be in what the system put before it.
-                const bool asWritten = !kind.hasDots && !kind.hasTilde && length >= kind.text.size();
-                if (!MayHoldShortName(asWritten ? made.substr(0, length - kind.text.size()) : made)) return true;
+                if (!SystemAnswerMayHoldShortName(kind, made)) return true;
                 PathText storage;
                 storage.Assign(made);
                 std::wstring_view full = storage.View();

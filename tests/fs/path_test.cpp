@@ -309,6 +309,14 @@ TEST_F(CurrentDirectory, FullPathPutsInTheLongNamesOfTheCurrentDirectory) {
         EXPECT_EQ(1, opal_Path_GetFullPath(shared, kCap, shared));
         EXPECT_EQ(r.text, shared);
     }
+    // A relative path is made full the same way first, with dots and
+    // without.
+    for (const wchar_t* name : {L"file.txt", L".\\file.txt"}) {
+        SCOPED_TRACE(name);
+        Result r = Capture([&](wchar_t* out) { return opal_Path_RelativeTo(L"C:\\opal-path-work", name, out, kCap); });
+        EXPECT_EQ(1, r.answer);
+        EXPECT_EQ(L"Long Folder Name\\file.txt", r.text);
+    }
     SetCurrentDirectoryW(L"C:\\opal-path-work");
     DeleteFileW(file.c_str());
     RemoveDirectoryW(longDir.c_str());
