@@ -406,15 +406,25 @@ bool IsDots(std::wstring_view component) {
 
 enum class Plain {
     No,          // the wxWidgets way
-    System,      // GetFullPathNameW makes it full
+    System,      // made full as GetFullPathNameW makes it
     AlreadyFull  // on a drive or share, backslashes only, no dots: full as it
                  // is, with any names (wxWidgets keeps them as written)
+};
+
+// What a path is made full against.
+enum class Root {
+    CurrentDirectory,  // docs\a
+    CurrentDrive,      // \docs\a: the current directory's drive
+    Drive,             // C:\docs\a
+    Network            // \\server\share\a
 };
 
 // A path's class, with what the same pass finds on the way (valid unless
 // the class is No): the whole text and whether it holds a tilde.
 struct PathClass {
     Plain plain = Plain::No;
+    Root root = Root::CurrentDirectory;
+    std::size_t start = 0;  // where the components begin, after the root
     std::wstring_view text;
     bool hasTilde = false;
     bool hasVariableSign = false;  // a % or a $: the variables are expanded first
@@ -465,18 +475,22 @@ PathClass ClassifyPath(const wchar_t* path) {
     // Each test below reads a character only after the one before it
     // proved not to be the terminator.
     std::size_t start = 0;
+    Root root = Root::CurrentDirectory;
     bool network = false, qualified = false;
     bool changes = false;  // something the system's call would rewrite
     if (IsAsciiLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
         start = 3;
+        root = Root::Drive;
         qualified = true;
         changes = path[2] == L'/';
     } else if (IsSeparator(path[0]) && IsSeparator(path[1])) {
         network = qualified = true;
         start = 2;
+        root = Root::Network;
         changes = path[0] == L'/' || path[1] == L'/';
     } else if (IsSeparator(path[0])) {
         start = 1;
+        root = Root::CurrentDrive;
         changes = path[0] == L'/';
     }
     bool systemRewrites = false;  // a name the system's call would strip
@@ -519,6 +533,8 @@ PathClass ClassifyPath(const wchar_t* path) {
     }
     if (network && components < 2) return result;
     result.text = std::wstring_view(path, i);
+    result.root = root;
+    result.start = start;
     result.hasTilde = tilde;
     result.hasVariableSign = variable;
     result.hasDots = dots;
@@ -540,37 +556,116 @@ bool SystemAnswerMayHoldShortName(const PathClass& kind, std::wstring_view made)
     return MayHoldShortName(made);
 }
 
-// Whether the system's full form `made` of a plain path looks as wxWidgets
-// would make it: on a drive, or a network path for a network path (not so
-// where the current directory is on a network share).
-inline bool HasWxShape(const wchar_t* path, std::wstring_view made) {
-    const bool network = IsSeparator(path[0]) && IsSeparator(path[1]);
-    return network ? made.size() >= 2 && made[0] == L'\\' && made[1] == L'\\'
-                   : made.size() >= 3 && IsAsciiLetter(made[0]) && made[1] == L':' && made[2] == L'\\';
+// The root a path of the System class other than a network path is made
+// full on, written into out[0, capacity) (room for at least 4 characters):
+// the path's own drive, or the current directory's drive or the current
+// directory itself, with a backslash after it. Its length; more than
+// `capacity` where the current directory does not fit (room to try again
+// with); 0 where that is not on a drive (a network share: wxWidgets' way is
+// left to make such paths full).
+std::size_t WriteRoot(const PathClass& kind, wchar_t* out, std::size_t capacity) {
+    if (kind.root == Root::Drive) {
+        out[0] = kind.text[0];
+        out[1] = L':';
+        out[2] = L'\\';
+        return 3;
+    }
+    const DWORD room = DWORD(std::min<std::size_t>(capacity, MAXDWORD));
+    const std::size_t length = ::GetCurrentDirectoryW(room, out);
+    if (length >= room) return length + 1;  // the room asked for, and one for the backslash
+    if (length < 3 || !IsAsciiLetter(out[0]) || out[1] != L':' || out[2] != L'\\') return 0;
+    if (kind.root == Root::CurrentDrive) return 3;
+    if (out[length - 1] == L'\\') return length;
+    if (length + 1 >= capacity) return length + 2;
+    out[length] = L'\\';
+    return length + 1;
 }
 
-// The system's full form of a plain path; false where it does not look as
-// wxWidgets would make it (the current directory on a network share).
-bool SystemFullPath(std::wstring_view text, PathText& full) {
-    const wchar_t* path = text.data();  // terminated
-    // A single forward slash first is the current drive's root, as on
-    // Windows, but Wine's call takes such a path for a Unix one (Z:\a for
-    // /a): it is handed a backslash in the slash's place.
-    std::wstring fromRoot;
-    if (path[0] == L'/' && !IsSeparator(path[1])) {
-        fromRoot.assign(text);
-        fromRoot[0] = L'\\';
-        path = fromRoot.c_str();
+// The components of a path of the System class written after its root,
+// which ends at `at`: backslashes between them, "." dropped and ".."
+// taking back the component before it, but not the drive's root. The end
+// of what was written.
+wchar_t* AppendComponents(const PathClass& kind, wchar_t* out, wchar_t* at) {
+    const wchar_t* path = kind.text.data();
+    const std::size_t size = kind.text.size();
+    if (!kind.hasDots) {
+        for (std::size_t i = kind.start; i < size; ++i, ++at) *at = path[i] == L'/' ? L'\\' : path[i];
+        return at;
     }
-    DWORD length = ::GetFullPathNameW(path, DWORD(full.Capacity()), full.Reserve(0), nullptr);
-    if (length >= full.Capacity()) {
-        const DWORD needed = length;
-        length = ::GetFullPathNameW(path, needed, full.Reserve(needed), nullptr);
-        if (length >= full.Capacity()) return false;
+    constexpr std::ptrdiff_t kDriveRoot = 3;
+    for (std::size_t i = kind.start; i < size;) {
+        std::size_t end = i;
+        while (end < size && !IsSeparator(path[end])) ++end;
+        const std::size_t length = end - i;
+        const bool separated = end < size;
+        if (length == 2 && path[i] == L'.' && path[i + 1] == L'.') {
+            if (at - out > kDriveRoot) {
+                --at;
+                while (at[-1] != L'\\') --at;
+            }
+        } else if (!(length == 1 && path[i] == L'.')) {
+            std::wmemcpy(at, path + i, length);
+            at += length;
+            if (separated) *at++ = L'\\';
+        }
+        i = end + (separated ? 1 : 0);
     }
-    if (length == 0) return false;
+    return at;
+}
+
+// The system's full form of a path of the System class written into
+// out[0, capacity) with its terminator: its length; where it does not fit,
+// a size of at least `capacity` (room to try again with) and nothing
+// written; 0 where that form is not wxWidgets' (the current directory on a
+// network share).
+//
+// Other than a network path it is made here as GetFullPathNameW makes it,
+// which costs a read of the current directory instead of the system's
+// several passes: the root (see WriteRoot), then the components (see
+// AppendComponents). Paths of the System class hold no other names the
+// system rewrites.
+std::size_t SystemFormInto(const PathClass& kind, wchar_t* out, std::size_t capacity) {
+    const DWORD room = DWORD(std::min<std::size_t>(capacity, MAXDWORD));
+    if (kind.root == Root::Network) {
+        const std::size_t length = ::GetFullPathNameW(kind.text.data(), room, out, nullptr);
+        if (length >= room) return length;
+        // Not so where the current directory is on a network share.
+        return length >= 2 && out[0] == L'\\' && out[1] == L'\\' ? length : 0;
+    }
+    wchar_t local[MAX_PATH + 2];
+    std::wstring large;
+    wchar_t* root = local;
+    std::size_t rootLength = WriteRoot(kind, local, std::size(local));
+    if (rootLength > std::size(local)) {
+        // A current directory beyond the usual limit, which may change in
+        // between; it is then left to wxWidgets.
+        large.resize(rootLength);
+        root = large.data();
+        rootLength = WriteRoot(kind, root, large.size());
+        if (rootLength > large.size()) return 0;
+    }
+    if (rootLength == 0) return 0;
+    // The components take no more room than they have as written.
+    const std::size_t needed = rootLength + (kind.text.size() - kind.start) + 1;
+    if (needed > capacity) return needed;
+    std::wmemcpy(out, root, rootLength);
+    wchar_t* end = AppendComponents(kind, out, out + rootLength);
+    *end = L'\0';
+    return std::size_t(end - out);
+}
+
+// The system's full form of a path of the System class in `full`; false
+// where it is not wxWidgets' (see SystemFormInto).
+bool SystemFullPath(const PathClass& kind, PathText& full) {
+    std::size_t length = SystemFormInto(kind, full.Reserve(0), full.Capacity());
+    // Twice: the current directory may change in between.
+    for (int tries = 0; tries < 2 && length >= full.Capacity(); ++tries) {
+        wchar_t* out = full.Reserve(length);
+        length = SystemFormInto(kind, out, full.Capacity());
+    }
+    if (length == 0 || length >= full.Capacity()) return false;
     full.SetSize(length);
-    return HasWxShape(path, full.View());
+    return true;
 }
 
 // The long-name step where the system can take the path; false where
@@ -594,7 +689,7 @@ bool MadeFullPlainly(const wchar_t* path, PathText& storage, std::wstring_view& 
         case Plain::No:
             return false;
         case Plain::System:
-            if (!SystemFullPath(kind.text, storage)) return false;
+            if (!SystemFullPath(kind, storage)) return false;
             full = storage.View();
             // The current directory it was made full against may hold one.
             mayHoldShortName = SystemAnswerMayHoldShortName(kind, full);
@@ -777,16 +872,16 @@ bool IsFullyQualified(const wchar_t* path) {
 
 bool FullPathInto(const wchar_t* path, Shortcuts shortcuts, unsigned capacity, wchar_t* dest) {
     // The common case, a plain path relative to the current directory or
-    // its drive's root: the system makes it full straight into the
-    // caller's buffer, which then needs no copy. Where the buffer is an
+    // its drive's root: its full form is made straight into the caller's
+    // buffer, which then needs no copy. Where the buffer is an
     // input, or too small, or the answer needs more (long names, the
     // wxWidgets way), it is made as below and written over that.
     if (dest != nullptr && path != nullptr) {
         const PathClass kind = ClassifyPath(path);
-        if (kind.plain == Plain::System && !kind.hasVariableSign && path[0] != L'/' &&
-            !LiesIn(kind.text, dest, capacity) && !(shortcuts == Shortcuts::Resolve && IsShortcutName(kind.text))) {
-            const DWORD length = ::GetFullPathNameW(path, capacity, dest, nullptr);
-            if (length != 0 && length < capacity && HasWxShape(path, std::wstring_view(dest, length))) {
+        if (kind.plain == Plain::System && !kind.hasVariableSign && !LiesIn(kind.text, dest, capacity) &&
+            !(shortcuts == Shortcuts::Resolve && IsShortcutName(kind.text))) {
+            const std::size_t length = SystemFormInto(kind, dest, capacity);
+            if (length != 0 && length < capacity) {
                 const std::wstring_view made(dest, length);
                 if (!SystemAnswerMayHoldShortName(kind, made)) return true;
                 PathText storage;

@@ -286,6 +286,44 @@ TEST_F(CurrentDirectory, FullPathResolvesDotsAndTheCurrentDirectory) {
     SetEnvironmentVariableW(L"OPAL_TEST_DIR", nullptr);
 }
 
+// Ordinary paths (no short names, devices, names ending in dots or spaces)
+// get what the system's own call makes of them, from a drive's root and
+// from folders below it, with ".." stopping at the root; an answer that
+// just fits is written whole, however much longer the path as written is.
+TEST_F(CurrentDirectory, FullPathOfAnOrdinaryPathIsTheSystemsAnswer) {
+    const std::wstring deep = L"C:\\opal-path-work\\a b\\c.d";
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\opal-path-work\\a b", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const wchar_t* const paths[] = {
+        L"a",          L"a\\b.txt",        L"a/b/c",           L"a\\",      L"..\\x",
+        L"..\\..\\..\\..\\x", L"\\x",             L"\\..\\x",           L".\\a\\.\\b",  L"a\\..\\",
+        L"a\\b\\..\\..\\..\\c", L"a/./b/../c.txt",  L"C:/x/../y",         L"C:\\..\\x",   L"C:\\a\\..\\..\\b\\",
+        L"x\\y z\\w",     L"..\\a b\\..\\..\\c",  L"\\a\\b\\..\\..\\..\\",
+    };
+    for (const std::wstring& current : {std::wstring(L"C:\\"), std::wstring(L"C:\\opal-path-work"), deep}) {
+        ASSERT_TRUE(SetCurrentDirectoryW(current.c_str()));
+        for (const wchar_t* path : paths) {
+            SCOPED_TRACE(current + L" | " + path);
+            wchar_t expected[kCap];
+            const DWORD length = GetFullPathNameW(path, kCap, expected, nullptr);
+            ASSERT_GT(length, 0u);
+            Result r = Capture([&](wchar_t* out) { return opal_Path_GetFullPath(path, kCap, out); });
+            EXPECT_EQ(1, r.answer);
+            EXPECT_EQ(std::wstring(expected), r.text);
+            // Room for the answer alone, and one character less.
+            std::vector<wchar_t> exact(length + 1, L'#');
+            EXPECT_EQ(1, opal_Path_GetFullPath(path, length + 1, exact.data()));
+            EXPECT_EQ(std::wstring(expected), exact.data());
+            std::vector<wchar_t> small(length, L'#');
+            EXPECT_EQ(0, opal_Path_GetFullPath(path, length, small.data()));
+            EXPECT_EQ(L'\0', small[0]);
+        }
+    }
+    SetCurrentDirectoryW(L"C:\\opal-path-work");
+    RemoveDirectoryW(deep.c_str());
+    RemoveDirectoryW(L"C:\\opal-path-work\\a b");
+}
+
 // A current directory given by its short name: the names made full against
 // it get its long names, in the caller's buffer as in one that is the input.
 TEST_F(CurrentDirectory, FullPathPutsInTheLongNamesOfTheCurrentDirectory) {
