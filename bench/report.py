@@ -78,6 +78,37 @@ def table(pairs):
     return "\n".join(lines)
 
 
+THREADS = ", 8 threads at once"
+
+
+def derived(pairs):
+    """The goals that compare figures with each other: the cost per call
+    from eight threads against one thread's, beside the same for the
+    platform's way, and the recursive delete's cost per entry as the tree
+    grows."""
+    by_figure = dict(pairs)
+    lines = []
+    for figure, (opal, platform) in pairs:
+        alone = by_figure.get(figure.replace(THREADS, "", 1)) if THREADS in figure else None
+        if not alone or not platform or not alone[1]:
+            continue
+        ours = seconds(opal) / seconds(alone[0])
+        theirs = seconds(platform) / seconds(alone[1])
+        name = figure.split(" (vs")[0].replace(THREADS, "", 1)
+        lines.append(f"- {name}, 8 threads against 1: OPal {ours:.2f}×, the platform's way {theirs:.2f}×,"
+                     f" ratio {ours / theirs:.2f}×")
+    deletes = []
+    for figure, (opal, _) in pairs:
+        words = figure.replace(",", "").split()
+        if figure.startswith("opal_Directory_Delete") and "dirs" in words and "files" in words:
+            entries = int(words[words.index("dirs") - 1]) + int(words[words.index("files") - 1])
+            deletes.append((entries, figure, seconds(opal) / entries))
+    deletes.sort()
+    for entries, figure, per_entry in deletes:
+        lines.append(f"- {figure}: {show_time(per_entry)} per entry, {per_entry / deletes[0][2]:.2f}× the smallest tree's")
+    return lines
+
+
 def key(name):
     """A run's name without its iterations and repetitions: the two sides of
     a figure may run different numbers of them (a slow platform call runs
@@ -107,7 +138,7 @@ def section(results):
     pairs.sort(key=lambda pair: pair[0])
     machine = (results / "machine.txt").read_text().strip().splitlines()
     where = "; ".join(line.split("=", 1)[1] for line in machine)
-    return table(pairs), details, where
+    return table(pairs), derived(pairs), details, where
 
 
 TITLES = {"x86": "x86 (32-bit OPal.dll)", "x64": "x64 (64-bit OPal.dll)"}
@@ -119,9 +150,10 @@ def main():
     parts = []
     readme_parts = []
     for target, results in targets:
-        body, details, where = section(pathlib.Path(results))
+        body, scale, details, where = section(pathlib.Path(results))
         title = TITLES.get(target, target)
         parts += [f"## {title}", "", f"Machine: {where}.", "", body, "",
+                  "Figures against each other:", "", *scale, "",
                   "System calls per operation, most frequent first:", "", *details, ""]
         readme_parts.append(f"{title}. Machine: {where}.\n\n{body}\n")
     text = "\n".join([
