@@ -75,6 +75,10 @@ private:
     std::wstring Stored(Directory which) const;
 
     mutable SRWLOCK m_Lock = SRWLOCK_INIT;
+    // Each reader writes the lock's word; the directories begin on the next
+    // cache line, so that readers reading them do not take that line from
+    // each other.
+    char m_LockLine[64 - sizeof(SRWLOCK)] = {};
     std::array<std::wstring, 4> m_Directories;
 };
 
