@@ -41,19 +41,24 @@ bool Write(const fs::PathPieces& pieces, ScratchPath& path, std::size_t& length)
     return true;
 }
 
-// The name in a scratch path, with ".dll" where it has no extension (only
-// its presence counts: "codec.old" and "pdfcore." keep their names, "pdfcore"
-// and ".hidden" get the suffix); a rooted one loaded with the altered
-// search path.
+// The name (terminated) with ".dll" where it has no extension (only its
+// presence counts: "codec.old" and "pdfcore." keep their names, "pdfcore"
+// and ".hidden" get the suffix), refused where that does not fit a scratch
+// path; a rooted one loaded with the altered search path. A name with an
+// extension is handed to the system as it is.
 HMODULE Load(std::wstring_view name) {
     ScratchPath path;
-    std::size_t length = 0;
-    const std::wstring_view suffix = fs::GetExtension(name).empty() ? kSuffix : std::wstring_view();
-    if (!Write({name, suffix}, path, length)) return nullptr;
+    const wchar_t* terminated = name.data();
+    if (fs::GetExtension(name).empty()) {
+        std::size_t length = 0;
+        if (!Write({name, kSuffix}, path, length)) return nullptr;
+        terminated = path.data();
+    } else if (!fs::FitsScratchPath(name)) {
+        return nullptr;
+    }
     FailCriticalErrors();
-    if (fs::IsRooted(std::wstring_view(path.data(), length)))
-        return ::LoadLibraryExW(path.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return ::LoadLibraryW(path.data());
+    if (fs::IsRooted(name)) return ::LoadLibraryExW(terminated, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return ::LoadLibraryW(terminated);
 }
 
 // A relative name (the empty one too) is placed in the support directory;
