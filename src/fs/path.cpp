@@ -637,8 +637,9 @@ std::size_t SystemFormInto(const PathClass& kind, wchar_t* out, std::size_t capa
     wchar_t* root = local;
     std::size_t rootLength = WriteRoot(kind, local, std::size(local));
     if (rootLength > std::size(local)) {
-        // A current directory beyond the usual limit, which may change in
-        // between; it is then left to wxWidgets.
+        // A current directory beyond the usual limit is read again into
+        // room of its size; one that grew in between leaves the path to
+        // wxWidgets.
         large.resize(rootLength);
         root = large.data();
         rootLength = WriteRoot(kind, root, large.size());
